@@ -1,0 +1,99 @@
+#pragma once
+// The open CD-ROM drive: the drives found, their identities, the selected drive and its
+// handle, the drive type and the routines bound to the access path.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "cdrom/cdrom_types.h"
+#include "cdrom/scsi_command.h"
+
+namespace velmora::platform {
+class CorvaneClient;
+}
+
+namespace velmora::cdrom {
+
+class CdDevice {
+public:
+    CdDevice();
+    ~CdDevice();
+    CdDevice(const CdDevice&) = delete;
+    CdDevice& operator=(const CdDevice&) = delete;
+
+    // Finds the CD-ROM drives (at most eight, in the system's order) and fixes the access
+    // path from the platform version. Clears the list first.
+    void EnumerateDrives();
+    // Start-up choice before OpenCdDevice: selected index and current drive letter. An
+    // index outside the list is ignored.
+    void SetCurrentDrive(int index);
+    // Identifies every listed drive, opens the selected drive (or the driver) and binds the
+    // routines; false when the device cannot be opened.
+    bool OpenCdDevice();
+    // Makes the listed drive `index` current; on failure nothing changes.
+    bool SelectDrive(int index);
+    // Stores the type, clears the mode-prepared flag and rebinds the audio read.
+    void SetDriveType(DriveType type);
+    // "%c:  %s" with the selected drive's letter and its vendor and product fields.
+    std::string DriveLabel() const;
+    // The same label for listed drive `index` (the "&Unit:" entries); "" outside the list.
+    std::string DriveLabelOf(int index) const;
+
+    // The bound routines; each is true when the request was delivered.
+    bool Inquiry(DriveIdentity& identity);
+    bool ReadToc(std::uint8_t* buffer);  // 804 bytes
+    bool ReadAudio(const ReadRequest& request);
+
+    int DriveCount() const { return driveCount_; }
+    char DriveLetter(int index) const;
+    std::string DevicePath(int index) const;
+    const DriveIdentity& Identity(int index) const;
+    int IndexOfLetter(char letter) const;  // exact match; -1 when not listed
+    int SelectedIndex() const { return selected_; }
+    char CurrentDriveLetter() const { return currentLetter_.load(); }
+    bool IsOpen() const;
+    AccessPath accessPath() const { return accessPath_; }
+    DriveType driveType() const { return driveType_.load(); }
+    bool ModePrepared() const { return modePrepared_.load(); }
+    void ClearModePrepared() { modePrepared_.store(false); }
+
+    // The driver client used on the driver path; the process's own by default.
+    void SetCorvaneClient(const platform::CorvaneClient* client) { corvane_ = client; }
+
+private:
+    // Serialises the requests of the main thread and the extraction worker, one command
+    // at a time, and forwards them to the open handle.
+    class Gate : public CommandTransport {
+    public:
+        explicit Gate(CdDevice& device) : device_(device) {}
+        bool Deliver(const ScsiCommand& command) override;
+
+    private:
+        CdDevice& device_;
+    };
+
+    const platform::CorvaneClient& Corvane() const;
+    bool OpenDriver();
+    bool OpenPassThrough();
+    static std::string LabelFor(char letter, const DriveIdentity& identity);
+
+    int driveCount_ = 0;
+    std::array<char, kMaxDrives> letters_{};
+    std::array<std::string, kMaxDrives> paths_{};
+    std::array<DriveIdentity, kMaxDrives> identities_{};
+    int selected_ = 0;
+    std::atomic<char> currentLetter_{0};
+    AccessPath accessPath_ = AccessPath::PassThrough;
+    std::atomic<DriveType> driveType_{DriveType::Atapi};
+    std::atomic<bool> modePrepared_{false};
+    const platform::CorvaneClient* corvane_ = nullptr;
+
+    mutable std::mutex requestMutex_;  // guards transport_
+    std::unique_ptr<CommandTransport> transport_;
+    Gate gate_{*this};
+};
+
+}  // namespace velmora::cdrom

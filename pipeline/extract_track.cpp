@@ -1,0 +1,198 @@
+#include "pipeline/extract_track.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "app/settings.h"
+#include "cdrom/cd_device.h"
+#include "pipeline/file_handle.h"
+#include "pipeline/job_messages.h"
+#include "pipeline/log_store.h"
+#include "pipeline/normalize.h"
+#include "pipeline/output_naming.h"
+#include "pipeline/wav_file.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "resources/string_table.h"
+
+namespace velmora {
+namespace {
+
+using res::GetText;
+using res::LoadString;
+using res::Text;
+
+constexpr std::uint32_t kFrameBytes = 2352;
+
+void Log(const std::string& line) { AppendLogLine(line); }
+
+// The drive's read routines only say whether a request was delivered; the system text
+// for an undelivered read is that of an I/O error.
+std::string ReadErrorText() { return std::string(std::strerror(EIO)) + "\n"; }
+
+void LogFileError(const File& file) {
+    const std::string cause = detail::FormatText(LoadString(57718), file.ErrorText().substr(0, 255).c_str());
+    Log(StampedLine(LoadString(57719), cause));
+}
+
+std::string TemporaryFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp && *tmp) ? tmp : "/tmp";
+}
+
+void PostProgress(const RipJob& job, std::uint32_t thousandths, std::uint32_t startTick) {
+    platform::PostMessage(job.dialog, msg::kExtractProgress, thousandths,
+                          static_cast<platform::LParam>(platform::TickCount() - startTick));
+}
+
+}  // namespace
+
+void TrimSilence(std::uint32_t& start, std::uint32_t& end, std::uint32_t leading, std::uint32_t trailing) {
+    start += leading;
+    if (start > end - 75) start = end - 75;
+    end -= trailing;
+    if (end < start + 75) end = start + 75;
+}
+
+void ScanPeak(const std::uint8_t* data, std::size_t bytes, std::int32_t& minimum, std::int32_t& maximum) {
+    std::int16_t lo = static_cast<std::int16_t>(std::max<std::int32_t>(minimum, -32768));
+    std::int16_t hi = static_cast<std::int16_t>(std::min<std::int32_t>(maximum, 32767));
+    const std::size_t count = bytes / 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int16_t s;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&s, data + 2 * i, 2);
+        } else {
+            s = static_cast<std::int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+        }
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+    }
+    minimum = lo;
+    maximum = hi;
+}
+
+bool ExtractTrack(RipJob& job) {
+    RipTrack* track = job.CurrentTrack();
+    if (!track || !job.device) return false;
+    const AppSettings& settings = Settings();
+    track->StartTime = platform::TickCount();
+
+    if (settings.DeleteSilence)
+        TrimSilence(track->StartLba, track->EndLba, static_cast<std::uint32_t>(settings.LeadingFrame),
+                    static_cast<std::uint32_t>(settings.TrailingFrame));
+    const std::uint32_t start = track->StartLba, end = track->EndLba;
+
+    // Free space: the folder the file goes to must hold the whole track.
+    const std::uint64_t needed = std::uint64_t{end - start} * kFrameBytes;
+    const std::string root = job.keepWav ? CurrentOutputFolder() : TemporaryFolder();
+    if (const auto free = QueryFreeSpace(root); free && *free <= needed) {
+        Log(StampedLine(LoadString(57714), root));
+        return false;
+    }
+
+    // A read request carries the frame count in one byte.
+    const std::uint32_t bufferFrames = static_cast<std::uint32_t>(std::clamp(settings.BufferSize, 1, 255));
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bufferFrames * kFrameBytes]);
+    if (!buffer) {
+        Log(StampedLine(LoadString(57712)));
+        return false;
+    }
+    cdrom::ReadRequest request;
+    request.buffer = buffer.get();
+
+    // Warm-up read just before the track, so the drive is spun up and positioned.
+    request.startLba = start > bufferFrames ? start - bufferFrames : 0;
+    request.frameCount = bufferFrames;
+    request.byteCount = bufferFrames * kFrameBytes;
+    if (!job.device->ReadAudio(request)) {
+        Log(StampedLine(LoadString(57719), ReadErrorText()));
+        if (!settings.BoolSkipError) return false;
+    }
+
+    File file;
+    std::string path;
+    if (job.keepWav) {
+        path = BuildOutputPath(*track, ".WAV", CurrentOutputFolder());
+        if (!file.Open(path, File::Mode::CreateWrite)) {
+            Log(StampedLine(LoadString(57713), path));
+            return false;
+        }
+        track->OutputPath = path;
+        track->OutputFolder = CurrentOutputFolder();
+    } else {
+        path = platform::CreateTempFile("PW");
+        job.tempWavPath = path;
+        if (path.empty() || !file.Open(path, File::Mode::CreateWrite)) {
+            Log(StampedLine(GetText(Text::LogCannotOpenTemporaryFile), path));
+            return false;
+        }
+    }
+    // Whatever stops the track from here on leaves a WAV file whose header matches what
+    // was written, and no stray temporary file.
+    std::uint64_t written = 0;
+    auto abandon = [&] {
+        WriteCdWavHeader(file, static_cast<std::uint32_t>(written));
+        file.Close();
+        if (!job.keepWav) File::Remove(path);
+        return false;
+    };
+
+    if (!WriteCdWavHeader(file, 0)) {
+        LogFileError(file);
+        return abandon();
+    }
+    const std::uint32_t loopStart = platform::TickCount();
+    Log(StampedLine(GetText(Text::LogExtracting), track->Title));
+
+    std::int32_t minimum = 0, maximum = 0;
+    bool cancelled = false;
+    for (std::uint32_t cur = start; cur < end;) {
+        if (job.CancelRequested()) {
+            Log(StampedLine(LoadString(57715)));
+            cancelled = job.cancelled = true;
+            break;
+        }
+        const std::uint32_t count = std::min(end - cur, bufferFrames);
+        request.startLba = cur;
+        request.frameCount = count;
+        request.byteCount = count * kFrameBytes;
+        if (job.device->ReadAudio(request)) {
+            if (settings.Normalize) ScanPeak(buffer.get(), request.byteCount, minimum, maximum);
+            if (!file.Write(buffer.get(), request.byteCount)) {
+                LogFileError(file);
+                return abandon();
+            }
+            written += request.byteCount;
+            PostProgress(job, static_cast<std::uint32_t>(std::uint64_t{cur - start} * 1000 / (end - start)), loopStart);
+        } else {
+            Log(StampedLine(LoadString(57719), ReadErrorText()));
+            if (!settings.BoolSkipError) return abandon();
+        }
+        cur += count;
+    }
+
+    PostProgress(job, 1000, loopStart);
+    if (!WriteCdWavHeader(file, static_cast<std::uint32_t>(written)) || !file.Close()) {
+        LogFileError(file);
+        return abandon();
+    }
+
+    if (settings.Normalize) {
+        const std::int32_t peak = std::max(maximum, -minimum);
+        const std::string shown = job.keepWav ? path : GetText(Text::TemporaryWaveFile);
+        platform::SendMessage(job.dialog, msg::kItemStarted, 1, TextParam(shown));
+        ScaleWav(job.dialog, path, NormalizationGain(settings.NormalizeRatio, peak), job);
+    }
+
+    if (!cancelled) Log(StampedLine(GetText(Text::LogExtractingOk), track->Title));
+    else if (!job.keepWav) File::Remove(path);
+    return true;
+}
+
+}  // namespace velmora

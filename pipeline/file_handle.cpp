@@ -1,0 +1,181 @@
+#include "pipeline/file_handle.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace velmora {
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = other.error_;
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+bool File::Fail() {
+    error_ = errno;
+    return false;
+}
+
+bool File::Open(const std::string& path, Mode mode) {
+    Close();
+    path_ = path;
+    error_ = 0;
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case Mode::Read: flags |= O_RDONLY; break;
+        case Mode::ReadWrite: flags |= O_RDWR; break;
+        case Mode::CreateWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    do {
+        fd_ = ::open(path.c_str(), flags, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) return Fail();
+    // Opening a folder for reading succeeds on Linux; it is not a file for our purposes.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        error_ = EISDIR;
+        return false;
+    }
+    return true;
+}
+
+std::size_t File::Read(void* buffer, std::size_t size) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return 0;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd_, out + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail();
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool File::Write(const void* buffer, std::size_t size) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd_, in + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return 0;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail();
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool File::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool File::Seek(std::uint64_t offset) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return Fail();
+    return true;
+}
+
+std::optional<std::uint64_t> File::Position() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return std::nullopt;
+    }
+    off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+    if (pos < 0) {
+        Fail();
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(pos);
+}
+
+std::optional<std::uint64_t> File::Size() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        Fail();
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool File::Close() {
+    if (fd_ < 0) return true;
+    int fd = std::exchange(fd_, -1);
+    // The descriptor is released even when close reports an error; retrying would risk
+    // closing a descriptor another thread has been given meanwhile.
+    if (::close(fd) != 0 && errno != EINTR) return Fail();
+    return true;
+}
+
+std::string File::ErrorText() const { return std::strerror(error_); }
+
+bool File::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+}  // namespace velmora

@@ -1,0 +1,108 @@
+#include "pipeline/job_host.h"
+
+#include "app/settings.h"
+#include "pipeline/job_messages.h"
+#include "pipeline/log_store.h"
+#include "platform/message_box.h"
+#include "resources/string_table.h"
+
+namespace velmora {
+namespace {
+
+// Posted by a worker thread as its last act, so the host can join it on its own thread.
+constexpr std::uint32_t kWorkerEnded = 0x04FF;
+
+}  // namespace
+
+JobHost::JobHost() { SetMainWindowHandle(handle()); }
+
+JobHost::~JobHost() {
+    WaitForWorker();
+    if (MainWindowHandle() == handle()) SetMainWindowHandle(0);
+    Detach();
+}
+
+void JobHost::SetDisc(cdrom::CdDevice* device, const cdrom::DiscToc* toc, const DiscInfo* info, const TrackList* list) {
+    device_ = device;
+    toc_ = toc;
+    info_ = info;
+    list_ = list;
+}
+
+bool JobHost::BeginCommand() {
+    if (Busy()) return false;
+    commandOpen_ = true;
+    return true;
+}
+
+void JobHost::EndCommand() { commandOpen_ = false; }
+
+void JobHost::WaitForWorker() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void JobHost::Launch(std::function<void()> body) {
+    WaitForWorker();
+    const platform::WindowHandle self = handle();
+    worker_ = StartWorkerThread([self, body = std::move(body)] {
+        body();
+        platform::PostMessage(self, kWorkerEnded, 0, 0);
+    });
+}
+
+void JobHost::StartRipJob() {
+    std::unique_ptr<RipJob> job;
+    if (toc_ && info_ && list_) job = BuildRipJob(*list_, *toc_, *info_);
+    if (!job) {
+        platform::ShowMessage(res::LoadString(121));
+        if (onNothingSelected) onNothingSelected();
+        return;
+    }
+    cancel_.Reset();
+    job->device = device_;
+    job->keepWav = Settings().OutputFormat != 0;
+    job->encodeOnly = false;
+    job->cancelled = false;
+    job->cancel = &cancel_;
+    job->dialog = dialog_;
+    RipJob* raw = job.release();
+    Launch([raw] { RunRipWorker(std::unique_ptr<RipJob>(raw)); });
+}
+
+void JobHost::StartFileJob(FileJobKind kind) {
+    cancel_.Reset();
+    fileJob_.device = device_;
+    fileJob_.keepWav = true;
+    fileJob_.encodeOnly = true;
+    fileJob_.cancelled = false;
+    fileJob_.cancel = &cancel_;
+    fileJob_.dialog = dialog_;
+    Launch([this, kind] { RunFileWorker(fileJob_, kind); });
+}
+
+platform::LResult JobHost::HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+    switch (message) {
+    case msg::kStartJob:
+        if (wParam == 0) StartRipJob();
+        else if (static_cast<std::uintptr_t>(lParam) == msg::kFileJobDecode) StartFileJob(FileJobKind::Decode);
+        else if (static_cast<std::uintptr_t>(lParam) == msg::kFileJobNormalize) StartFileJob(FileJobKind::Normalize);
+        else StartFileJob(FileJobKind::Encode);
+        return 0;
+    case msg::kCancelJob:
+        cancel_.Set();
+        return 0;
+    case msg::kLogLine: {
+        std::string line = TextOf(static_cast<platform::LParam>(wParam));
+        Log().Append(line);
+        if (onLogLine) onLogLine(line);
+        return 0;
+    }
+    case kWorkerEnded:
+        WaitForWorker();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace velmora

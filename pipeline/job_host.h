@@ -1,0 +1,67 @@
+#pragma once
+// The main window's side of jobs, without a window: it owns the busy mark, the cancel
+// event, the file job and the worker thread, starts workers on 0x467, signals the cancel
+// event on 0x468 and stores log lines (0x47D). The window program's main window and
+// velmora-cli both run jobs through it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "pipeline/job_workers.h"
+#include "pipeline/rip_job.h"
+#include "platform/auto_reset_event.h"
+#include "platform/window_messages.h"
+
+namespace velmora {
+
+class JobHost : public platform::MessageTarget {
+public:
+    // Becomes the process's main window for log lines.
+    JobHost();
+    ~JobHost() override;
+
+    // What a rip reads: the open drive, its table of contents, the disc information and
+    // the track list with its ticks. They must outlive the job's start.
+    void SetDisc(cdrom::CdDevice* device, const cdrom::DiscToc* toc, const DiscInfo* info, const TrackList* list);
+
+    // The busy mark: a command may start only when no command or worker is running. It
+    // stays set until the worker has ended, not just until the dialog closed.
+    bool BeginCommand();
+    void EndCommand();
+    bool Busy() const { return commandOpen_ || worker_.joinable(); }
+
+    // The job dialog currently open (0 when none); job messages go to it.
+    void SetDialog(platform::WindowHandle dialog) { dialog_ = dialog; }
+    // The file job, refilled by each file command.
+    RipJob& FileJob() { return fileJob_; }
+    platform::AutoResetEvent& CancelEvent() { return cancel_; }
+
+    // Called with each stored log line (the CLI prints them as they come).
+    std::function<void(const std::string&)> onLogLine;
+    // Called when no ticked row is left at the start of a rip (the dialog stays open).
+    std::function<void()> onNothingSelected;
+
+    // Waits until the running worker, if any, has ended.
+    void WaitForWorker();
+
+    platform::LResult HandleMessage(std::uint32_t message, platform::WParam wParam,
+                                          platform::LParam lParam) override;
+
+private:
+    void StartRipJob();
+    void StartFileJob(FileJobKind kind);
+    void Launch(std::function<void()> body);
+
+    cdrom::CdDevice* device_ = nullptr;
+    const cdrom::DiscToc* toc_ = nullptr;
+    const DiscInfo* info_ = nullptr;
+    const TrackList* list_ = nullptr;
+    platform::WindowHandle dialog_ = 0;
+    bool commandOpen_ = false;
+    RipJob fileJob_;
+    platform::AutoResetEvent cancel_;
+    std::thread worker_;
+};
+
+}  // namespace velmora

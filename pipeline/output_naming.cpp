@@ -1,0 +1,195 @@
+#include "pipeline/output_naming.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "app/settings.h"
+#include "pipeline/log_store.h"
+#include "platform/files.h"
+#include "resources/string_table.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::array<char, 10> kIllegalChars{'*', ':', '?', '"', '|', '/', '\\', '<', '>', ' '};
+constexpr std::array<std::string_view, 5> kVariables{"<artist>", "<album>", "<title>", "<number>",
+                                                     "<year>"};
+
+// One left-to-right pass: every `from` becomes `to`; inserted text is not searched again.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t hit = text.find(from, pos);
+        if (hit == std::string_view::npos) break;
+        out.append(text, pos, hit - pos);
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text, pos);
+    return out;
+}
+
+void RemoveNuls(std::string& text) { text.erase(std::remove(text.begin(), text.end(), '\0'), text.end()); }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+void TrimTrailing(std::string& text, bool (*drop)(char)) {
+    while (!text.empty() && drop(text.back())) text.pop_back();
+}
+
+bool IsSlash(char c) { return c == '/'; }
+
+bool OnlyDots(std::string_view text) {
+    return !text.empty() && text.find_first_not_of('.') == std::string_view::npos;
+}
+
+bool HasVariable(std::string_view text) {
+    return std::any_of(kVariables.begin(), kVariables.end(),
+                       [&](std::string_view v) { return text.find(v) != std::string_view::npos; });
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t hit = text.find(separator, start);
+        parts.push_back(text.substr(start, hit == std::string::npos ? std::string::npos : hit - start));
+        if (hit == std::string::npos) break;
+        start = hit + 1;
+    }
+    return parts;
+}
+
+// Values come from disc information that anyone can edit or download. A value that turns a
+// path component into "." or ".." (or only dots) would climb out of the output folder or
+// land in it under a hidden name, and an empty one would silently drop a folder level.
+// Such a component keeps its characters but its leading dot is replaced by the replacement
+// text of '?' (the character a file name could not hold either); an empty one becomes that
+// text. Components written literally in the rule are the user's own and stay untouched.
+std::string HarmlessText() {
+    const std::string& r = Settings().ReplaceStr[2];
+    if (r.empty() || OnlyDots(r) || r.find('/') != std::string::npos || r.find('\0') != std::string::npos)
+        return "#";
+    return r;
+}
+
+void MakeHarmless(std::string& component) {
+    if (component.empty()) {
+        component = HarmlessText();
+    } else if (OnlyDots(component)) {
+        component.replace(0, 1, HarmlessText());
+    }
+}
+
+}  // namespace
+
+void ReplaceIllegalChars(std::string& text) {
+    const AppSettings& s = Settings();
+    for (std::size_t i = 0; i < kIllegalChars.size(); ++i) {
+        const char from[2] = {kIllegalChars[i], '\0'};
+        text = ReplaceAll(text, std::string_view(from, 1), s.ReplaceStr[i]);
+    }
+}
+
+std::string BuildOutputPath(const RipTrack& track, const std::string& extension,
+                            const std::string& folder) {
+    const TrackInfo& info = track.Info;
+    std::string artist = info.Artist.empty() ? "Artist" : info.Artist;
+    std::string album = info.Album.empty() ? "Album" : info.Album;
+    std::string title = track.Title;
+    std::string year = info.Year.empty() ? "Year" : info.Year;
+    for (std::string* value : {&artist, &album, &title, &year}) {
+        RemoveNuls(*value);
+        ReplaceIllegalChars(*value);
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", track.TrackIndex + 1);
+    const std::array<std::string_view, 5> values{artist, album, title, number, year};
+
+    // Both separators of the rule make a sub-folder. Each component is expanded on its own:
+    // the variables hold no separator, so this gives the same text as expanding the whole
+    // rule, and it tells which components the values made.
+    std::string rule = Settings().NamingRule;
+    RemoveNuls(rule);
+    std::replace(rule.begin(), rule.end(), '\\', '/');
+    std::vector<std::string> ruleParts = Split(rule, '/');
+
+    std::string name;
+    for (std::size_t i = 0; i < ruleParts.size(); ++i) {
+        std::string part = ruleParts[i];
+        const bool madeByValues = HasVariable(part);
+        for (std::size_t v = 0; v < kVariables.size(); ++v) part = ReplaceAll(part, kVariables[v], values[v]);
+        const bool last = i + 1 == ruleParts.size();
+        if (last) part += extension;
+        if (madeByValues) {
+            // A replacement text may itself hold '/', so check every piece it makes.
+            std::vector<std::string> pieces = Split(part, '/');
+            part.clear();
+            for (std::size_t p = 0; p < pieces.size(); ++p) {
+                MakeHarmless(pieces[p]);
+                if (p) part += '/';
+                part += pieces[p];
+            }
+        }
+        if (i) name += '/';
+        name += part;
+    }
+
+    std::string base = folder;
+    RemoveNuls(base);
+    TrimTrailing(base, IsBlank);
+    TrimTrailing(base, IsSlash);
+    std::string path = base + "/" + name;
+
+    const std::size_t lastSlash = path.rfind('/');
+    if (lastSlash != std::string::npos && lastSlash != 0) {
+        platform::CreateDirectoryPath(path.substr(0, lastSlash + 1));
+    }
+    return path;
+}
+
+std::optional<std::uint64_t> QueryFreeSpace(const std::string& folder) {
+    return platform::FreeBytesAvailable(folder);
+}
+
+GeneralPageCheck CheckGeneralPage(const std::string& folderText, const std::string& ruleText) {
+    GeneralPageCheck result;
+
+    std::string folder = folderText;
+    RemoveNuls(folder);
+    const auto first = std::find_if_not(folder.begin(), folder.end(), IsBlank);
+    folder.erase(folder.begin(), first);
+    TrimTrailing(folder, IsBlank);
+    TrimTrailing(folder, IsSlash);
+    folder += '/';
+    result.folder = folder;
+
+    std::string rule = ruleText;
+    if (rule.empty()) {
+        rule = "<title>";
+    } else if (!HasVariable(rule)) {
+        result.rule = rule;
+        result.message = res::LoadString(57745);
+        result.focusRuleBox = true;
+        return result;
+    }
+    result.rule = rule;
+
+    if (!platform::CreateDirectoryPath(folder)) {
+        result.message = detail::FormatText(res::LoadString(57683), folder.c_str());
+        return result;
+    }
+
+    Settings().OutputFolder = folder;
+    CurrentOutputFolder() = folder;
+    Settings().NamingRule = rule;
+    result.ok = true;
+    return result;
+}
+
+}  // namespace velmora

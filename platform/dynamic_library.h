@@ -1,0 +1,28 @@
+#pragma once
+// A shared library loaded at run time, released with its owner.
+#include <string>
+
+namespace velmora::platform {
+
+class DynamicLibrary {
+public:
+    DynamicLibrary() = default;
+    ~DynamicLibrary() { Close(); }
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+    // Loads `fileName` from the running program's own folder first, then through the
+    // system's library search. False when neither has it; Error() tells why.
+    bool Open(const std::string& fileName);
+    void Close();
+    bool IsOpen() const { return handle_ != nullptr; }
+    // The address of an exported symbol, or nullptr.
+    void* Symbol(const char* name) const;
+    const std::string& Error() const { return error_; }
+
+private:
+    void* handle_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace velmora::platform

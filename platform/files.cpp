@@ -1,0 +1,93 @@
+#include "platform/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace velmora::platform {
+namespace {
+
+std::string WithSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+std::string HomeFolder() { return EnvOr("HOME", "/tmp"); }
+
+std::atomic<FreeSpaceProbe> g_freeSpaceProbe{nullptr};
+
+}  // namespace
+
+std::string ProgramFolder() {
+    if (const char* home = std::getenv("VELMORA_HOME"); home && *home) return WithSlash(home);
+    return WithSlash(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share")) + "velmora/";
+}
+
+bool EnsureProgramFolder() { return CreateDirectoryPath(ProgramFolder()); }
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CreateDirectoryPath(const std::string& path) {
+    if (path.empty()) return false;
+    // Walk the components from the root, creating each missing one.
+    for (std::size_t pos = path.find('/', 1); ; pos = path.find('/', pos + 1)) {
+        const std::string prefix = path.substr(0, pos);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (pos == std::string::npos) break;
+    }
+    return DirectoryExists(path);
+}
+
+void SetFreeSpaceProbe(FreeSpaceProbe probe) { g_freeSpaceProbe.store(probe); }
+
+std::optional<std::uint64_t> FreeBytesAvailable(const std::string& path) {
+    if (const FreeSpaceProbe probe = g_freeSpaceProbe.load()) return probe(path);
+    // A folder that is about to be created is asked about through its nearest parent.
+    std::string probePath = path.empty() ? std::string(".") : path;
+    struct statvfs vfs{};
+    while (::statvfs(probePath.c_str(), &vfs) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+        while (probePath.size() > 1 && probePath.back() == '/') probePath.pop_back();
+        const auto slash = probePath.rfind('/');
+        if (slash == std::string::npos) probePath = ".";
+        else if (slash == 0) probePath = "/";
+        else probePath.resize(slash);
+    }
+    return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+}
+
+std::string CreateTempFile(const std::string& prefix) {
+    std::string name = WithSlash(EnvOr("TMPDIR", "/tmp")) + prefix + "XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    return name;
+}
+
+std::string ExecutableFolder() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    std::string exe(buf, static_cast<std::size_t>(n));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,36 @@
+#pragma once
+// File-system services: the program folder, whole-path folder creation, free space,
+// temporary files.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmora::platform {
+
+// $VELMORA_HOME when set, else $XDG_DATA_HOME/velmora/ (default ~/.local/share/velmora/);
+// always ends in '/'. Read from the environment on every call.
+std::string ProgramFolder();
+// ProgramFolder(), created with every missing parent; false when that fails.
+bool EnsureProgramFolder();
+
+// Creates the folder and every missing parent; existing ones are left alone. True when
+// the folder exists afterwards. A trailing '/' is allowed.
+bool CreateDirectoryPath(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Bytes available to the calling user on the file system holding `path` (the folder
+// itself or, when it does not exist yet, its nearest existing parent).
+std::optional<std::uint64_t> FreeBytesAvailable(const std::string& path);
+// Test seam: when set, FreeBytesAvailable answers from it instead of statvfs.
+using FreeSpaceProbe = std::optional<std::uint64_t> (*)(const std::string& path);
+void SetFreeSpaceProbe(FreeSpaceProbe probe);
+
+// A new, empty, uniquely named file in $TMPDIR (default /tmp) whose name starts with
+// "PW"; empty when it cannot be created.
+std::string CreateTempFile(const std::string& prefix = "PW");
+
+// The folder of the running executable, ending in '/'.
+std::string ExecutableFolder();
+
+}  // namespace velmora::platform

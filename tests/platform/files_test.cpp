@@ -1,0 +1,65 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "platform/clock.h"
+#include "tests/support/temp_home.h"
+
+namespace velmora::platform {
+namespace {
+
+TEST(Files, ProgramFolderFollowsTheEnvironment) {
+    test::TempHome home;
+    EXPECT_EQ(ProgramFolder(), home.home());
+    setenv("VELMORA_HOME", (home.root() / "no-slash").c_str(), 1);
+    EXPECT_EQ(ProgramFolder(), (home.root() / "no-slash").string() + "/");
+    unsetenv("VELMORA_HOME");
+    EXPECT_EQ(ProgramFolder(), (home.root() / "data").string() + "/velmora/");
+}
+
+TEST(Files, CreatesWholePathsAndFailsUnderAFile) {
+    test::TempHome home;
+    const std::string deep = (home.root() / "a/b/c/").string();
+    EXPECT_TRUE(CreateDirectoryPath(deep));
+    EXPECT_TRUE(DirectoryExists(deep));
+    EXPECT_TRUE(CreateDirectoryPath(deep));  // existing folders are fine
+    test::WriteFile(home.path("file"), "x");
+    EXPECT_FALSE(CreateDirectoryPath((home.root() / "file/sub").string()));
+    EXPECT_FALSE(CreateDirectoryPath(""));
+}
+
+std::optional<std::uint64_t> TinyDisk(const std::string&) { return 1234; }
+
+TEST(Files, FreeSpaceAsksTheNearestExistingFolderAndHasASeam) {
+    test::TempHome home;
+    const auto real = FreeBytesAvailable((home.root() / "not/yet/made").string());
+    ASSERT_TRUE(real.has_value());
+    EXPECT_GT(*real, 0u);
+    SetFreeSpaceProbe(&TinyDisk);
+    EXPECT_EQ(FreeBytesAvailable("/anything"), 1234u);
+    SetFreeSpaceProbe(nullptr);
+}
+
+TEST(Files, TemporaryFilesStartWithPW) {
+    test::TempHome home;
+    const std::string a = CreateTempFile(), b = CreateTempFile();
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(home.root().string() + "/PW", 0), 0u);
+    EXPECT_TRUE(FileExists(a));
+}
+
+TEST(Clock, LocalTimeHasTheLogStampShape) {
+    const std::string t = LocalTimeText();
+    ASSERT_EQ(t.size(), 19u);
+    EXPECT_EQ(t[4], '-');
+    EXPECT_EQ(t[10], ' ');
+    EXPECT_EQ(t[13], ':');
+    const auto t0 = TickCount();
+    EXPECT_GE(TickCount() - t0, 0u);
+}
+
+}  // namespace
+}  // namespace velmora::platform
