@@ -53,10 +53,15 @@ void PostProgress(const RipJob& job, std::uint32_t thousandths, std::uint32_t st
 }  // namespace
 
 void TrimSilence(std::uint32_t& start, std::uint32_t& end, std::uint32_t leading, std::uint32_t trailing) {
-    start += leading;
-    if (start > end - 75) start = end - 75;
-    end -= trailing;
-    if (end < start + 75) end = start + 75;
+    // Worked in 64-bit signed numbers: trailing frames beyond the track's end must give the
+    // one-second minimum, not an end that wraps round to a huge address.
+    const std::int64_t last = end;
+    std::int64_t s = std::int64_t{start} + leading;
+    if (s > last - 75) s = std::max<std::int64_t>(last - 75, 0);
+    std::int64_t e = last - trailing;
+    if (e < s + 75) e = s + 75;
+    start = static_cast<std::uint32_t>(s);
+    end = static_cast<std::uint32_t>(std::min<std::int64_t>(e, 0xFFFFFFFF));
 }
 
 void ScanPeak(const std::uint8_t* data, std::size_t bytes, std::int32_t& minimum, std::int32_t& maximum) {

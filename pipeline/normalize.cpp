@@ -1,6 +1,7 @@
 #include "pipeline/normalize.h"
 
-#include <cmath>
+#include <bit>
+#include <cstring>
 
 #include "app/settings.h"
 #include "pipeline/extract_track.h"
@@ -25,10 +26,19 @@ constexpr std::uint64_t kScaleWavEvery = 26;
 constexpr std::uint64_t kPeakPassEvery = 50;
 constexpr std::uint64_t kScalePassEvery = 30;
 
+// Whole samples only: an odd last byte stays as it is. The samples are copied into an
+// aligned array so the loop runs on vector registers.
 void ScaleBlock(std::uint8_t* data, std::size_t bytes, double gain) {
-    for (std::size_t i = 0; i + 1 < bytes; i += 2) {
-        const auto s = static_cast<std::int16_t>(platform::GetLE16(data + i));
-        platform::PutLE16(data + i, static_cast<std::uint16_t>(ScaleSample(s, gain)));
+    std::int16_t samples[kBlockBytes / 2];
+    const std::size_t count = bytes / 2;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(samples, data, count * 2);
+        for (std::size_t i = 0; i < count; ++i) samples[i] = ScaleSample(samples[i], gain);
+        std::memcpy(data, samples, count * 2);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            platform::PutLE16(data + 2 * i, static_cast<std::uint16_t>(ScaleSample(
+                                                 static_cast<std::int16_t>(platform::GetLE16(data + 2 * i)), gain)));
     }
 }
 
@@ -89,12 +99,6 @@ double NormalizationGain(int ratioPercent, std::int32_t peak) {
     return static_cast<double>(ratioPercent) / 100.0 * 32767.0 / static_cast<double>(peak);
 }
 
-std::int16_t ScaleSample(std::int16_t sample, double gain) {
-    // The conversion to an integer truncates toward zero; |t| stays far below 2^31 for
-    // every gain NormalizationGain gives (at most 32767 x 32768).
-    const double t = static_cast<double>(sample) * gain + 0.5;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(t)));
-}
 
 bool ScaleWav(platform::WindowHandle window, const std::string& path, double gain, RipJob& job) {
     const std::uint32_t start = platform::TickCount();

@@ -11,8 +11,13 @@ namespace velmora {
 // (ratio / 100) x 32767 / peak, in double precision. A silent file (peak 0) would need an
 // infinite gain; 1.0 leaves its samples as they are (0).
 double NormalizationGain(int ratioPercent, std::int32_t peak);
-// One sample: s x gain + 0.5, truncated toward zero, low 16 bits kept.
-std::int16_t ScaleSample(std::int16_t sample, double gain);
+// One sample: s x gain + 0.5, truncated toward zero, low 16 bits kept. The conversion to
+// an integer truncates toward zero; |t| stays far below 2^31 for every gain
+// NormalizationGain gives (at most 32767 x 32768).
+inline std::int16_t ScaleSample(std::int16_t sample, double gain) {
+    const double t = static_cast<double>(sample) * gain + 0.5;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(t)));
+}
 
 // Scales the samples of a WAV file whose peak the caller measured; posts progress to
 // `window`. False on failure or cancellation.

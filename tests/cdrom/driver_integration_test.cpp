@@ -22,6 +22,7 @@
 #include "platform/device_notices.h"
 #include "platform/files.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/virtual_drive.h"
 
 namespace velmora {
 namespace {
@@ -32,17 +33,8 @@ constexpr std::uint32_t kTrack1Frames = 150;
 constexpr std::uint32_t kTrack2Frames = 225;
 constexpr std::uint32_t kDiscFrames = kTrack1Frames + kTrack2Frames;
 
-// The driver's command is built beside the tests.
-std::string BinDir() {
-    const char* dir = std::getenv("VELMORA_BIN_DIR");
-    return dir && *dir ? std::string(dir) : platform::ExecutableFolder();
-}
-
-int Drive(const std::string& arguments) {
-    const std::string command = BinDir() + "/corvane-drive " + arguments + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test::BinDir;
+int Drive(const std::string& arguments) { return test::CorvaneDrive(arguments); }
 
 // A two-track audio disc: every byte tells its own position, so misplaced frames show.
 std::string DiscBytes() {

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Extraction and normalization throughput, wall time, alternating runs, median ratios:
+#  - `velmora-cli rip` of a 10-minute one-track disc from a virtual drive at full speed
+#    into a kept WAV, against copying the BIN file (`cp`);
+#  - `velmora-cli normalize` of the ripped WAV, against a plain read and write of the same
+#    file in 4,704-byte blocks (`bench_tool rewrite-blocks`).
+# Usage: bench/jobs/run.sh [BUILD_DIR] [ROUNDS] [MINUTES]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build}"
+rounds="${2:-7}"
+minutes="${3:-10}"
+cmake --build "$build" --target velmora-cli corvane corvane-drive bench_tool -j"$(nproc)" >/dev/null
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+bin="$build/bin"
+export VELMORA_HOME="$work/home" CORVANE_DRIVES="$work/drives"
+mkdir -p "$VELMORA_HOME"
+printf '[General]\nOutputFormat=1\n' > "$VELMORA_HOME/Settings.ini"
+"$bin/bench_tool" make-disc "$work" "$minutes"
+"$bin/corvane-drive" add D >/dev/null
+"$bin/corvane-drive" insert D "$work/disc.cue" >/dev/null
+
+echo "== extraction: velmora-cli rip (WAV) / cp disc.bin"
+"$bin/bench_tool" compare "$rounds" wall \
+  -- "$bin/velmora-cli" rip -D D -F "$work/out" \
+  -- cp "$work/disc.bin" "$work/copy.bin"
+
+echo "== normalization: velmora-cli normalize / 4,704-byte block read+write"
+wav="$work/out/01-Track 1.WAV"
+"$bin/bench_tool" compare "$rounds" wall \
+  -- "$bin/velmora-cli" normalize "$wav" \
+  -- "$bin/bench_tool" rewrite-blocks "$wav"
