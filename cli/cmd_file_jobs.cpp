@@ -1,4 +1,5 @@
-// velmora-cli encode / normalize: the program's file jobs on files named on the command line.
+// velmora-cli encode / decode / normalize: the program's file jobs on files named on the
+// command line.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/settings.h"
 #include "cli/cli_command.h"
 #include "cli/job_runner.h"
+#include "decoder/decode_file.h"
 #include "pipeline/encoder_binding.h"
 #include "platform/files.h"
 #include "resources/string_table.h"
@@ -46,6 +48,7 @@ int RunFileJob(const char* command, JobMode mode, const std::vector<std::string>
     EnsureEventLoop();
     LoadSettings();
     ApplyFolderOption(parsed.folder);
+    if (mode == JobMode::DecodeFiles) UseDecodeFileStep();
     if (mode == JobMode::EncodeFiles && !LoadEncoder(Settings().MP3Encoder))
         std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(57692));
 
@@ -61,6 +64,7 @@ int RunFileJob(const char* command, JobMode mode, const std::vector<std::string>
 }
 
 int RunEncode(const std::vector<std::string>& args) { return RunFileJob("encode", JobMode::EncodeFiles, args); }
+int RunDecode(const std::vector<std::string>& args) { return RunFileJob("decode", JobMode::DecodeFiles, args); }
 int RunNormalize(const std::vector<std::string>& args) {
     return RunFileJob("normalize", JobMode::NormalizeFiles, args);
 }
@@ -68,6 +72,8 @@ int RunNormalize(const std::vector<std::string>& args) {
 const bool registeredEncode = RegisterCommand(
     {"encode", "encode FILE... [-F FOLDER]", "encode 44.1 kHz 16-bit stereo WAV files to MP3 with the MP3 settings",
      RunEncode});
+const bool registeredDecode = RegisterCommand(
+    {"decode", "decode FILE... [-F FOLDER]", "decode MPEG audio files (layers I, II, III) to WAV files", RunDecode});
 const bool registeredNormalize = RegisterCommand(
     {"normalize", "normalize FILE...", "normalize WAV files in place to NormalizeRatio percent of full scale",
      RunNormalize});

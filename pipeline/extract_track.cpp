@@ -64,6 +64,7 @@ void TrimSilence(std::uint32_t& start, std::uint32_t& end, std::uint32_t leading
     end = static_cast<std::uint32_t>(std::min<std::int64_t>(e, 0xFFFFFFFF));
 }
 
+__attribute__((target_clones("avx2", "default")))
 void ScanPeak(const std::uint8_t* data, std::size_t bytes, std::int32_t& minimum, std::int32_t& maximum) {
     std::int16_t lo = static_cast<std::int16_t>(std::max<std::int32_t>(minimum, -32768));
     std::int16_t hi = static_cast<std::int16_t>(std::min<std::int32_t>(maximum, 32767));

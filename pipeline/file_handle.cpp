@@ -39,6 +39,11 @@ bool File::Open(const std::string& path, Mode mode) {
         case Mode::ReadWrite: flags |= O_RDWR; break;
         case Mode::CreateWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
+    // A file being replaced is unlinked first: truncating one whose old pages are still
+    // being written back makes the file system wait for that writeback.
+    struct stat existing {};
+    if (mode == Mode::CreateWrite && ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::unlink(path.c_str());
     do {
         fd_ = ::open(path.c_str(), flags, 0666);
     } while (fd_ < 0 && errno == EINTR);
@@ -59,6 +64,7 @@ std::size_t File::Read(void* buffer, std::size_t size) {
         error_ = EBADF;
         return 0;
     }
+    error_ = 0;  // a short read is an error only when this call says so
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
@@ -97,6 +103,7 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
         error_ = EBADF;
         return 0;
     }
+    error_ = 0;  // a short read is an error only when this call says so
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < size) {

@@ -30,7 +30,8 @@ public:
     const std::string& Path() const { return path_; }
 
     // Sequential access at the current position. Read returns the number of bytes read:
-    // fewer than asked at the end of the file or on an error (LastError() tells which).
+    // fewer than asked at the end of the file or on an error (LastError() tells which:
+    // a read clears it first).
     // Write writes everything or returns false.
     std::size_t Read(void* buffer, std::size_t size);
     bool Write(const void* buffer, std::size_t size);

@@ -1,6 +1,8 @@
 #include "pipeline/normalize.h"
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 #include <cstring>
 
 #include "app/settings.h"
@@ -11,6 +13,7 @@
 #include "pipeline/wav_file.h"
 #include "platform/clock.h"
 #include "platform/little_endian.h"
+#include "platform/mapped_file.h"
 #include "resources/string_table.h"
 
 namespace velmora {
@@ -26,19 +29,22 @@ constexpr std::uint64_t kScaleWavEvery = 26;
 constexpr std::uint64_t kPeakPassEvery = 50;
 constexpr std::uint64_t kScalePassEvery = 30;
 
-// Whole samples only: an odd last byte stays as it is. The samples are copied into an
-// aligned array so the loop runs on vector registers.
+// Whole samples only: an odd last byte stays as it is. Samples are loaded and stored by
+// copies the compiler turns into vector moves; the processor's widest vectors are used
+// where it has them.
+__attribute__((target_clones("avx2", "default")))
 void ScaleBlock(std::uint8_t* data, std::size_t bytes, double gain) {
-    std::int16_t samples[kBlockBytes / 2];
     const std::size_t count = bytes / 2;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(samples, data, count * 2);
-        for (std::size_t i = 0; i < count; ++i) samples[i] = ScaleSample(samples[i], gain);
-        std::memcpy(data, samples, count * 2);
-    } else {
-        for (std::size_t i = 0; i < count; ++i)
-            platform::PutLE16(data + 2 * i, static_cast<std::uint16_t>(ScaleSample(
-                                                 static_cast<std::int16_t>(platform::GetLE16(data + 2 * i)), gain)));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int16_t s;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&s, data + 2 * i, 2);
+            s = ScaleSample(s, gain);
+            std::memcpy(data + 2 * i, &s, 2);
+        } else {
+            s = ScaleSample(static_cast<std::int16_t>(platform::GetLE16(data + 2 * i)), gain);
+            platform::PutLE16(data + 2 * i, static_cast<std::uint16_t>(s));
+        }
     }
 }
 
@@ -56,27 +62,45 @@ std::uint32_t Thousandths(std::uint64_t blocks, std::uint64_t totalBlocks) {
     return totalBlocks ? static_cast<std::uint32_t>(blocks * 1000 / totalBlocks) : 0;
 }
 
-bool Cancelled(RipJob& job, File& file) {
+bool Cancelled(RipJob& job) {
     if (!job.CancelRequested()) return false;
     AppendLogLine(StampedLine(res::LoadString(57715)));
     job.cancelled = true;
-    file.Close();
     return true;
 }
 
-// The scaling loop shared by both callers: blocks of 4,704 bytes from byte 44 up to the
-// header's data size, each written back over itself. False when cancelled.
-bool ScaleData(File& file, std::uint32_t dataSize, double gain, RipJob& job, platform::WindowHandle window,
-               Delivery how, std::uint64_t every, std::uint32_t startTick) {
-    std::uint8_t block[kBlockBytes];
+// One block's work on the mapped file, run guarded: another process may shrink the file.
+struct BlockWork {
+    std::uint8_t* data;
+    std::size_t bytes;
+    double gain;
+    std::int32_t minimum, maximum;
+};
+void ScaleWork(void* w) {
+    auto* work = static_cast<BlockWork*>(w);
+    ScaleBlock(work->data, work->bytes, work->gain);
+}
+void PeakWork(void* w) {
+    auto* work = static_cast<BlockWork*>(w);
+    ScanPeak(work->data, work->bytes, work->minimum, work->maximum);
+}
+
+// The block loop of both passes over the samples, which start at byte 44 and are taken to
+// run for the header's data size: blocks of 4,704 bytes, a cancel test before each, a
+// shorter block ends the pass, progress every `every` blocks. The file is mapped, so the
+// blocks are worked on in place. False when cancelled.
+bool ForEachBlock(platform::MappedFile& map, std::uint32_t dataSize, RipJob& job, platform::WindowHandle window,
+                  Delivery how, std::uint64_t every, std::uint32_t startTick, void (*fn)(void*), BlockWork& work) {
     const std::uint64_t totalBlocks = dataSize / kBlockBytes;
     std::uint64_t done = 0, blocks = 0, offset = WavHeader::kSize;
     while (done < dataSize) {
-        if (Cancelled(job, file)) return false;
-        const std::size_t got = file.ReadAt(offset, block, kBlockBytes);
+        if (Cancelled(job)) return false;
+        const std::uint64_t left = map.size() > offset ? map.size() - offset : 0;
+        const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, left));
         if (got == 0) break;
-        ScaleBlock(block, got, gain);
-        if (!file.WriteAt(offset, block, got)) break;
+        work.data = map.data() + offset;
+        work.bytes = got;
+        if (!platform::RunGuarded(fn, &work)) break;  // the file shrank under us: as a short read
         offset += got;
         if (got < kBlockBytes) break;
         ++blocks;
@@ -86,10 +110,28 @@ bool ScaleData(File& file, std::uint32_t dataSize, double gain, RipJob& job, pla
     return true;
 }
 
-bool OpenForScaling(File& file, const std::string& path) {
-    if (file.Open(path, File::Mode::ReadWrite)) return true;
-    AppendLogLine(StampedLine(GetText(Text::LogCantOpenFile), path));
-    return false;
+// Opens the file and reads its header the way both callers report failures, then maps it.
+std::optional<WavHeader> OpenWav(const std::string& path, bool checkFormat, platform::MappedFile& map) {
+    File file;
+    if (!file.Open(path, File::Mode::ReadWrite)) {
+        AppendLogLine(StampedLine(GetText(Text::LogCantOpenFile), path));
+        return std::nullopt;
+    }
+    std::optional<WavHeader> header;
+    if (checkFormat) {
+        WavAcceptance accepted = ReadAcceptedWavHeader(file, path);
+        if (!accepted.ok()) AppendLogLine(accepted.logLine);
+        header = accepted.header;
+    } else {
+        header = ReadWavHeader(file);
+        if (!header) AppendLogLine(StampedLine(GetText(Text::LogCantReadFile), path));
+    }
+    // A header-only file has nothing to map; its loops find no block.
+    if (header && !map.Map(path) && file.Size().value_or(0) > WavHeader::kSize) {
+        AppendLogLine(StampedLine(GetText(Text::LogCantOpenFile), path));
+        return std::nullopt;
+    }
+    return header;
 }
 
 }  // namespace
@@ -102,54 +144,34 @@ double NormalizationGain(int ratioPercent, std::int32_t peak) {
 
 bool ScaleWav(platform::WindowHandle window, const std::string& path, double gain, RipJob& job) {
     const std::uint32_t start = platform::TickCount();
-    File file;
-    if (!OpenForScaling(file, path)) return false;
-    const auto header = ReadWavHeader(file);
-    if (!header) {
-        AppendLogLine(StampedLine(GetText(Text::LogCantReadFile), path));
+    platform::MappedFile map;
+    const auto header = OpenWav(path, /*checkFormat=*/false, map);
+    if (!header) return false;
+    BlockWork work{nullptr, 0, gain, 0, 0};
+    if (!ForEachBlock(map, header->dataSize, job, window, Delivery::Post, kScaleWavEvery, start, ScaleWork, work))
         return false;
-    }
-    if (!ScaleData(file, header->dataSize, gain, job, window, Delivery::Post, kScaleWavEvery, start)) return false;
-    file.Close();
+    map.Unmap();
     Progress(window, Delivery::Post, 1000, start);
     return true;
 }
 
 bool NormalizeFile(const std::string& path, RipJob& job) {
     std::uint32_t start = platform::TickCount();
-    File file;
-    if (!OpenForScaling(file, path)) return false;
-    const WavAcceptance accepted = ReadAcceptedWavHeader(file, path);
-    if (!accepted.ok()) {
-        AppendLogLine(accepted.logLine);
-        return false;
-    }
-    const std::uint32_t dataSize = accepted.header->dataSize;
+    platform::MappedFile map;
+    const auto header = OpenWav(path, /*checkFormat=*/true, map);
+    if (!header) return false;
 
-    // Peak pass.
     platform::SendMessage(job.dialog, msg::kItemStarted, 2, TextParam(path));
-    std::int32_t minimum = 0, maximum = 0;
-    std::uint8_t block[kBlockBytes];
-    const std::uint64_t totalBlocks = dataSize / kBlockBytes;
-    std::uint64_t done = 0, blocks = 0, offset = WavHeader::kSize;
-    while (done < dataSize) {
-        if (Cancelled(job, file)) return false;
-        const std::size_t got = file.ReadAt(offset, block, kBlockBytes);
-        if (got == 0) break;
-        ScanPeak(block, got, minimum, maximum);
-        offset += got;
-        if (got < kBlockBytes) break;
-        ++blocks;
-        done += kBlockBytes;
-        if (blocks % kPeakPassEvery == 0) Progress(job.dialog, Delivery::Send, Thousandths(blocks, totalBlocks), start);
-    }
-    const double gain = NormalizationGain(Settings().NormalizeRatio, std::max(maximum, -minimum));
+    BlockWork work{nullptr, 0, 1.0, 0, 0};
+    if (!ForEachBlock(map, header->dataSize, job, job.dialog, Delivery::Send, kPeakPassEvery, start, PeakWork, work))
+        return false;
+    work.gain = NormalizationGain(Settings().NormalizeRatio, std::max(work.maximum, -work.minimum));
 
-    // Scaling pass.
     platform::SendMessage(job.dialog, msg::kItemStarted, 1, TextParam(path));
     start = platform::TickCount();
-    if (!ScaleData(file, dataSize, gain, job, job.dialog, Delivery::Send, kScalePassEvery, start)) return false;
-    file.Close();
+    if (!ForEachBlock(map, header->dataSize, job, job.dialog, Delivery::Send, kScalePassEvery, start, ScaleWork, work))
+        return false;
+    map.Unmap();
     Progress(job.dialog, Delivery::Send, 1000, start);
     return true;
 }

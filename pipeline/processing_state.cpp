@@ -84,7 +84,7 @@ bool ProcessingState::OnMessage(std::uint32_t message, platform::WParam wParam, 
         page_ = ProcessingPage::EncodeProgress;
         return true;
     case msg::kDecodingStarted:
-        title_ = Counted(GetText(Text::TitleDecoding), index_, TextOf(lParam));
+        title_ = Counted(res::LoadString(57747), index_, TextOf(lParam));
         page_ = ProcessingPage::EncodeProgress;
         return true;
     case msg::kExtractProgress:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Extraction and normalization throughput, wall time, alternating runs, median ratios:
-#  - `velmora-cli rip` of a 10-minute one-track disc from a virtual drive at full speed
-#    into a kept WAV, against copying the BIN file (`cp`);
+#  - `velmora-cli rip` of a 30-minute one-track disc from a virtual drive at full speed
+#    into a kept WAV, against copying the BIN file to a new file (`cp`; both sides write
+#    a fresh file, as a rip replaces its old output);
 #  - `velmora-cli normalize` of the ripped WAV, against a plain read and write of the same
 #    file in 4,704-byte blocks (`bench_tool rewrite-blocks`).
 # Usage: bench/jobs/run.sh [BUILD_DIR] [ROUNDS] [MINUTES]
@@ -9,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 rounds="${2:-7}"
-minutes="${3:-10}"
+minutes="${3:-30}"
 cmake --build "$build" --target velmora-cli corvane corvane-drive bench_tool -j"$(nproc)" >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -24,7 +25,7 @@ printf '[General]\nOutputFormat=1\n' > "$VELMORA_HOME/Settings.ini"
 echo "== extraction: velmora-cli rip (WAV) / cp disc.bin"
 "$bin/bench_tool" compare "$rounds" wall \
   -- "$bin/velmora-cli" rip -D D -F "$work/out" \
-  -- cp "$work/disc.bin" "$work/copy.bin"
+  -- sh -c 'rm -f "$1" && cp "$2" "$1"' copy "$work/copy.bin" "$work/disc.bin"
 
 echo "== normalization: velmora-cli normalize / 4,704-byte block read+write"
 wav="$work/out/01-Track 1.WAV"

@@ -109,6 +109,24 @@ TEST_F(EncodeTrackTest, CancelDeletesTheOutputAndLogsNoOk) {
     EXPECT_FALSE(bed.Logged(" OK!"));
 }
 
+TEST_F(EncodeTrackTest, CancelInTemporaryModeRemovesTheTemporaryWavAndTheMp3) {
+    // A rip's encode step: the WAV is the job's temporary file, the MP3 is named by the rule.
+    bed.job.encodeOnly = false;
+    bed.job.keepWav = false;
+    bed.job.tempWavPath = bed.home.path("PWtemp").string();
+    test::WriteCdWav(bed.job.tempWavPath, Music(44100 * 2));
+    bed.job.tracks.push_back({});
+    RipTrack& t = bed.job.tracks.back();
+    t.Title = "Song";
+    bed.job.current = 0;
+    bed.host.CancelEvent().Set();
+    EXPECT_TRUE(Encode());
+    EXPECT_TRUE(bed.job.cancelled);
+    EXPECT_EQ(t.OutputPath, out_ + "01-Song.MP3");
+    EXPECT_FALSE(platform::FileExists(t.OutputPath));
+    EXPECT_FALSE(platform::FileExists(bed.job.tempWavPath));
+}
+
 TEST_F(EncodeTrackTest, WithoutAnEncoderTheStepFailsWithALine) {
     AddSource("a.wav", Music(100));
     ASSERT_FALSE(LoadEncoder(1));  // engine 1 does not exist: nothing is loaded
