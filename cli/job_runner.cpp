@@ -39,16 +39,19 @@ public:
         } else if (progress && terminal_) {
             DrawProgress(message == msg::kExtractProgress ? state_.extractProgress() : state_.encodeProgress());
         } else if (state_.title() != oldTitle) {
+            // On a terminal the new title shows with the item's first progress.
             EndLine();
-            if (terminal_) DrawProgress({});
-            else std::printf("%s\n", state_.title().c_str());
+            if (!terminal_) std::printf("%s\n", state_.title().c_str());
         }
         std::fflush(stdout);
         return 0;
     }
 
-    // A log line arrives on stderr; the progress line is redrawn below it.
-    void BeforeLogLine() { EndLine(); }
+    // A log line arrives on stderr; when that is the same terminal, the progress line is
+    // closed first so the log line does not land in the middle of it.
+    void BeforeLogLine() {
+        if (::isatty(STDERR_FILENO)) EndLine();
+    }
 
 private:
     void DrawProgress(const ProgressTexts& p) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json_text.h"
 #include "drive_folder.h"
 
 namespace {
@@ -144,27 +145,7 @@ int OnDrive(const std::string& command, const std::vector<std::string>& args, co
     return ok ? kExitOk : Failed(error);
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
+using velmora::platform::JsonString;
 
 int List(const std::vector<std::string>& args, const std::filesystem::path& drives) {
     bool json = false;
