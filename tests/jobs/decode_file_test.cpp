@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "pipeline/job_messages.h"
 #include "platform/files.h"
@@ -101,6 +102,40 @@ TEST_F(DecodeFileTest, DamagedStreamsKeepWhatWasDecoded) {
     test::WriteFile(Path("flipped.mp3"), flipped);
     if (Decode(Path("flipped.mp3"), Path("flipped.wav"))) {
         EXPECT_EQ(test::ReadFile(Path("flipped.wav")).size(), 44u + DataSize(Path("flipped.wav")));
+    }
+}
+
+// Mutated streams, fuzz-style, through the whole step (tag reading, first-frame search,
+// buffers, decoder, WAV writing): every run ends with a refusal line or a WAV file whose
+// header matches its length, and never with a crash (the sanitizer build runs this too).
+TEST_F(DecodeFileTest, MutatedStreamsAlwaysEndCleanly) {
+    const std::string seeds[] = {test::ReadFile(Mp3("m1.mp3", "-b 64 -t")),
+                                 test::ReadFile(Mp3("m2.mp3", "-V 6 --id3v2-only --tt Seed")),
+                                 test::ReadFile(Mp3("m3.mp3", "-m m --resample 16 -b 24 -p"))};
+    std::uint32_t rng = 20261212;
+    auto next = [&rng] { return rng = rng * 1664525u + 1013904223u; };
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes = seeds[round % 3];
+        switch (next() % 4) {
+        case 0:  // flipped bits
+            for (int k = 0; k < 1 + static_cast<int>(next() % 40); ++k) bytes[next() % bytes.size()] ^= static_cast<char>(1u << (next() % 8));
+            break;
+        case 1:  // truncated
+            bytes.resize(next() % bytes.size());
+            break;
+        case 2:  // junk in front or in the middle
+            bytes.insert(next() % (bytes.size() + 1), std::string(next() % 3000, static_cast<char>(next())));
+            break;
+        default:  // overwritten run of random bytes
+            for (std::size_t at = next() % bytes.size(), n = next() % 500; n-- && at < bytes.size(); ++at)
+                bytes[at] = static_cast<char>(next());
+        }
+        const std::string in = Path("mut.mp3"), out = Path("mut.wav");
+        test::WriteFile(in, bytes);
+        std::filesystem::remove(out);
+        if (Decode(in, out)) {
+            ASSERT_EQ(test::ReadFile(out).size(), 44u + DataSize(out)) << "round " << round;
+        }
     }
 }
 

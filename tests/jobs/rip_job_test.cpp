@@ -108,6 +108,22 @@ TEST_F(RipJobTest, EachOutputFormatGivesNamedFilesWithTheExactAudio) {
     EXPECT_EQ(bed.dialog.Count(msg::kItemStarted), 3);
 }
 
+TEST_F(RipJobTest, NormalizeScalesEachTrackToTheRatioWhileRipping) {
+    InsertDisc();
+    Settings().OutputFormat = 1;
+    Settings().Normalize = 1;
+    Settings().NormalizeRatio = 50;
+    ASSERT_TRUE(Rip());
+    const auto samples = test::ReadWavSamples(out_ + "03-Track 3.WAV");
+    int peak = 0;
+    for (std::int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_NEAR(peak, 16383, 1);
+    // The phases show on the dialog: normalizing after each extraction.
+    int phases = 0;
+    for (const auto& m : bed.dialog.messages) phases += (m.message == msg::kItemStarted && m.wParam == 1) ? 1 : 0;
+    EXPECT_EQ(phases, 3);
+}
+
 TEST_F(RipJobTest, TickedRowsRunInListOrder) {
     InsertDisc();
     Settings().OutputFormat = 1;
