@@ -1,9 +1,10 @@
 #include "decoder/decode_file.h"
 
+#include <id3.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <id3.h>
 #include <memory>
 #include <new>
 
@@ -70,7 +71,8 @@ std::uint64_t XingFrameLength(const std::uint8_t* head) {
     decoder::MpegHeader header;
     if (decoder::UnpackHeader(head, header) && header.bitrate_index != 0 && header.bitrate_index != 15 &&
         header.sampling_frequency != 3)
-        return static_cast<std::uint64_t>(decoder::FrameBytesFromBitRate(header) + header.padding_bit * decoder::PaddingSlotBytes(header));
+        return static_cast<std::uint64_t>(decoder::FrameBytesFromBitRate(header) +
+                                          header.padding_bit * decoder::PaddingSlotBytes(header));
     return 4;
 }
 
@@ -175,8 +177,8 @@ bool DecodeFile(const std::string& input, const std::string& output, RipJob& job
         return false;
     }
     const decoder::StreamFormat format = decoder::GetStreamFormat(*decoder);
-    if (!WriteWavHeader(out, static_cast<std::uint32_t>(format.sample_rate), static_cast<std::uint16_t>(format.channels),
-                        16, 0)) {
+    if (!WriteWavHeader(out, static_cast<std::uint32_t>(format.sample_rate),
+                        static_cast<std::uint16_t>(format.channels), 16, 0)) {
         Log(Text::LogFileWriteError);
         return false;
     }

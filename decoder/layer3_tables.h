@@ -20,37 +20,37 @@ extern const uint8_t kCount1CodesA[16], kCount1LengthsA[16];
 // Scale-factor band boundaries (first line of each band) by sample-rate index
 // 0..8 (44.1, 48, 32, 22.05, 24, 16, 11.025, 12, 8 kHz).
 struct BandTable {
-  int long_start[23];
-  int short_start[14];
+    int long_start[23];
+    int short_start[14];
 };
 const BandTable& Bands(int sample_rate_index);
 
 // Decoding tables of one Huffman code: a first-level lookup on `first_bits`
 // bits, entries either a leaf or a link to a second-level table.
 struct HuffmanLookup {
-  const uint32_t* entries = nullptr;  // nullptr: table 0 or an unused table
-  int first_bits = 0;
-  int linbits = 0;
+    const uint32_t* entries = nullptr;  // nullptr: table 0 or an unused table
+    int first_bits = 0;
+    int linbits = 0;
 };
 // Entry layout: leaf = value (bits 0..7) | length << 8; link = kHuffLink |
 // offset of the sub-table (bits 0..19) | sub-table bits << 20.
 constexpr uint32_t kHuffLink = 0x80000000u;
 
 struct Layer3Tables {
-  HuffmanLookup big_values[32];
-  HuffmanLookup count1_a;
-  float pow43[8207];      // |x|^(4/3) for every value a code can carry
-  float gain[512];        // 2^((i - kGainOffset) / 4)
-  float is_ratio_left[7], is_ratio_right[7];  // MPEG-1 intensity positions 0..6
-  float lsf_is_factor[2][32];                 // intensity_scale 0/1, position
-  float alias_cs[8], alias_ca[8];
-  // Inverse MDCT of long blocks: the 36 outputs hold 18 distinct values,
-  // u[j] = sum_k X[k] * imdct_long[k][j] (outputs 0..8 and 18..26; rows padded
-  // to 24 for whole vectors), mirrored into the rest; then the window of block
-  // type 0, 1 or 3 (index 0, 1, 2). Short blocks use the 12-point transform.
-  alignas(64) float imdct_long[18][24];
-  alignas(64) float long_window[3][36];
-  alignas(64) float imdct_short[6][12];
+    HuffmanLookup big_values[32];
+    HuffmanLookup count1_a;
+    float pow43[8207];                          // |x|^(4/3) for every value a code can carry
+    float gain[512];                            // 2^((i - kGainOffset) / 4)
+    float is_ratio_left[7], is_ratio_right[7];  // MPEG-1 intensity positions 0..6
+    float lsf_is_factor[2][32];                 // intensity_scale 0/1, position
+    float alias_cs[8], alias_ca[8];
+    // Inverse MDCT of long blocks: the 36 outputs hold 18 distinct values,
+    // u[j] = sum_k X[k] * imdct_long[k][j] (outputs 0..8 and 18..26; rows padded
+    // to 24 for whole vectors), mirrored into the rest; then the window of block
+    // type 0, 1 or 3 (index 0, 1, 2). Short blocks use the 12-point transform.
+    alignas(64) float imdct_long[18][24];
+    alignas(64) float long_window[3][36];
+    alignas(64) float imdct_short[6][12];
 };
 constexpr int kGainOffset = 400;
 

@@ -14,17 +14,17 @@
 namespace velmora::decoder {
 
 struct StreamFormat {
-  int channels = 0;          // 1 or 2
-  int values_per_frame = 0;  // 16-bit values one DecodeFrame call produces (all channels)
-  int sample_rate = 0;       // Hz
-  int bits = 16;
-  int frame_bytes = 0;       // first frame, without padding
-  int type = 0;              // 0: plain PCM
+    int channels = 0;          // 1 or 2
+    int values_per_frame = 0;  // 16-bit values one DecodeFrame call produces (all channels)
+    int sample_rate = 0;       // Hz
+    int bits = 16;
+    int frame_bytes = 0;  // first frame, without padding
+    int type = 0;         // 0: plain PCM
 };
 
 struct DecodeResult {
-  size_t consumed = 0;  // 0: the frame could not be decoded; the caller stops
-  size_t produced = 0;  // bytes of PCM written
+    size_t consumed = 0;  // 0: the frame could not be decoded; the caller stops
+    size_t produced = 0;  // bytes of PCM written
 };
 
 // Largest output of one frame: 1152 samples x 2 channels.
@@ -36,16 +36,16 @@ struct DecoderState;  // the per-stream state record (decoder_state.h)
 // Owns one decoder state; the state is large (tens of kilobytes) and lives on
 // the heap. Reused across streams: InitDecoder resets it.
 class MpegDecoder {
- public:
-  MpegDecoder();
-  ~MpegDecoder();
-  MpegDecoder(const MpegDecoder&) = delete;
-  MpegDecoder& operator=(const MpegDecoder&) = delete;
-  DecoderState& state() { return *state_; }
-  const DecoderState& state() const { return *state_; }
+public:
+    MpegDecoder();
+    ~MpegDecoder();
+    MpegDecoder(const MpegDecoder&) = delete;
+    MpegDecoder& operator=(const MpegDecoder&) = delete;
+    DecoderState& state() { return *state_; }
+    const DecoderState& state() const { return *state_; }
 
- private:
-  std::unique_ptr<DecoderState> state_;
+private:
+    std::unique_ptr<DecoderState> state_;
 };
 
 // Resets all per-stream state and prepares the layer's decoder for the stream

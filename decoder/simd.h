@@ -17,8 +17,8 @@ SimdPath ChosenSimdPath();
 
 namespace velmora::decoder {
 inline bool CpuHasAvx2Fma() {
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return available;
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return available;
 }
 }  // namespace velmora::decoder
 #endif

@@ -26,10 +26,10 @@ size_t FindFirstFrame(const uint8_t* data, size_t size, size_t from);
 enum class WalkEnd { kEndOfData, kBadFrame, kNoFrame };
 
 struct WalkResult {
-  StreamFormat format;
-  long frames = 0;
-  size_t bytes_consumed = 0;  // up to the end of the last decoded frame
-  WalkEnd end = WalkEnd::kNoFrame;
+    StreamFormat format;
+    long frames = 0;
+    size_t bytes_consumed = 0;  // up to the end of the last decoded frame
+    WalkEnd end = WalkEnd::kNoFrame;
 };
 
 using PcmSink = std::function<void(const int16_t* pcm, size_t values)>;

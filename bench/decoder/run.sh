@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Decoding benchmark: builds the decoder tool in BUILD_DIR (default build/), makes a
-# 20-minute 128 kbit/s stereo stream with lame and compares CPU time against
-# `mpg123 --no-gapless -w`, alternating runs, median ratio.
-# Usage: bench/decoder/run.sh [BUILD_DIR] [ROUNDS] [MINUTES]
+# Decoding: CPU time of `velmora-cli decode` on a 20-minute 128 kbit/s stereo stream made
+# by lame, against `mpg123 --no-gapless -w` on the same file; alternating runs, median
+# ratio. Usage: bench/decoder/run.sh [BUILD_DIR] [ROUNDS] [MINUTES]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 rounds="${2:-7}"
 minutes="${3:-20}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target decoder_bench -j2 >/dev/null
+cmake --build "$build" --target velmora-cli bench_tool -j"$(nproc)" >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$build/bin/decoder_bench" make-wav "$work/music.wav" "$((minutes * 60))"
-lame --quiet -b 128 -m j "$work/music.wav" "$work/music.mp3"
+export VELMORA_HOME="$work/home"
+"$build/bin/bench_tool" make-wav "$work/music.wav" "$((minutes * 60))"
+lame --quiet -b 128 "$work/music.wav" "$work/music.mp3"
 rm -f "$work/music.wav"
-"$build/bin/decoder_bench" compare "$work/music.mp3" "$rounds"
+"$build/bin/bench_tool" compare "$rounds" cpu \
+  -- "$build/bin/velmora-cli" decode "$work/music.mp3" -F "$work/ours" \
+  -- mpg123 -q --no-gapless -w "$work/peer.wav" "$work/music.mp3"

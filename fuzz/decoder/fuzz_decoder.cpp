@@ -18,42 +18,45 @@ constexpr long kFramesPerInput = 8;
 constexpr int kStreamPassFrequencyLimit = 1500;
 
 velmora::decoder::MpegDecoder& Decoder() {
-  static velmora::decoder::MpegDecoder decoder;
-  return decoder;
+    static velmora::decoder::MpegDecoder decoder;
+    return decoder;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace velmora::decoder;
-  // Header reading must accept any bytes at any offset.
-  for (size_t pos = 0; pos + 4 <= size && pos < 64; ++pos) {
+    using namespace velmora::decoder;
+    // Header reading must accept any bytes at any offset.
+    for (size_t pos = 0; pos + 4 <= size && pos < 64; ++pos) {
+        MpegHeader header;
+        int bit_rate = 0;
+        const int bytes = ReadFrameHeader(data + pos, size - pos, header, bit_rate);
+        if (bytes < 0 || bytes > 100000 || bit_rate < 0) __builtin_trap();
+    }
+    // Decoding: every frame must stay within the input and the output buffer.
+    size_t produced = 0;
+    const WalkResult result = DecodeStream(
+        Decoder(), data, size,
+        [&](const int16_t*, size_t values) {
+            if (values > kMaxFrameValues) __builtin_trap();
+            produced += values;
+        },
+        kFramesPerInput, kStreamPassFrequencyLimit);
+    if (result.bytes_consumed > size) __builtin_trap();
+    // A few frames decoded straight from the start of the input, without the
+    // search, through the full filterbank.
     MpegHeader header;
     int bit_rate = 0;
-    const int bytes = ReadFrameHeader(data + pos, size - pos, header, bit_rate);
-    if (bytes < 0 || bytes > 100000 || bit_rate < 0) __builtin_trap();
-  }
-  // Decoding: every frame must stay within the input and the output buffer.
-  size_t produced = 0;
-  const WalkResult result = DecodeStream(Decoder(), data, size, [&](const int16_t*, size_t values) {
-    if (values > kMaxFrameValues) __builtin_trap();
-    produced += values;
-  }, kFramesPerInput, kStreamPassFrequencyLimit);
-  if (result.bytes_consumed > size) __builtin_trap();
-  // A few frames decoded straight from the start of the input, without the
-  // search, through the full filterbank.
-  MpegHeader header;
-  int bit_rate = 0;
-  const int frame_bytes = ReadFrameHeader(data, size, header, bit_rate);
-  if (frame_bytes > 0 && InitDecoder(Decoder(), header, frame_bytes)) {
-    int16_t pcm[kMaxFrameValues];
-    size_t pos = 0;
-    for (int frames = 0; frames < 3 && pos < size; ++frames) {
-      const DecodeResult r = DecodeFrame(Decoder(), data + pos, size - pos, pcm, kMaxFrameValues);
-      if (r.consumed == 0) break;
-      if (r.consumed > size - pos || r.produced > sizeof(pcm)) __builtin_trap();
-      pos += r.consumed;
+    const int frame_bytes = ReadFrameHeader(data, size, header, bit_rate);
+    if (frame_bytes > 0 && InitDecoder(Decoder(), header, frame_bytes)) {
+        int16_t pcm[kMaxFrameValues];
+        size_t pos = 0;
+        for (int frames = 0; frames < 3 && pos < size; ++frames) {
+            const DecodeResult r = DecodeFrame(Decoder(), data + pos, size - pos, pcm, kMaxFrameValues);
+            if (r.consumed == 0) break;
+            if (r.consumed > size - pos || r.produced > sizeof(pcm)) __builtin_trap();
+            pos += r.consumed;
+        }
     }
-  }
-  return 0;
+    return 0;
 }

@@ -21,95 +21,97 @@ using test::DecodeWithReference;
 enum class Tool { kLame, kTwolame, kFfmpeg, kLayer1 };
 
 struct StreamCase {
-  const char* name;
-  Tool tool;
-  int rate;
-  int channels;
-  const char* args;            // encoder options
-  test::Layer1Options layer1;  // for Tool::kLayer1
+    const char* name;
+    Tool tool;
+    int rate;
+    int channels;
+    const char* args;            // encoder options
+    test::Layer1Options layer1;  // for Tool::kLayer1
 };
 
 std::string Resample(int rate) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%g", rate / 1000.0);
-  return text;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", rate / 1000.0);
+    return text;
 }
 
 struct Decoded {
-  StreamFormat format;
-  std::vector<int16_t> pcm;
-  WalkResult walk;
+    StreamFormat format;
+    std::vector<int16_t> pcm;
+    WalkResult walk;
 };
 
 Decoded DecodeBytes(const std::vector<uint8_t>& bytes) {
-  Decoded d;
-  MpegDecoder decoder;
-  d.walk = DecodeStream(decoder, bytes.data(), bytes.size(),
-                        [&](const int16_t* pcm, size_t values) { d.pcm.insert(d.pcm.end(), pcm, pcm + values); });
-  d.format = d.walk.format;
-  return d;
+    Decoded d;
+    MpegDecoder decoder;
+    d.walk = DecodeStream(decoder, bytes.data(), bytes.size(),
+                          [&](const int16_t* pcm, size_t values) { d.pcm.insert(d.pcm.end(), pcm, pcm + values); });
+    d.format = d.walk.format;
+    return d;
 }
 
 class DecoderAccuracy : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(DecoderAccuracy, MatchesReferenceWithinOneLsbRms) {
-  const StreamCase& c = GetParam();
-  test::TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
-  const auto wav = dir / "in.wav";
-  const auto stream = dir / "out.mpa";
-  const auto signal = test::MusicLikeSignal(c.rate, c.channels, 2.0);
-  ASSERT_TRUE(test::WriteWav(wav, signal, c.rate, c.channels));
-  std::string command;
-  switch (c.tool) {
+    const StreamCase& c = GetParam();
+    test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const auto wav = dir / "in.wav";
+    const auto stream = dir / "out.mpa";
+    const auto signal = test::MusicLikeSignal(c.rate, c.channels, 2.0);
+    ASSERT_TRUE(test::WriteWav(wav, signal, c.rate, c.channels));
+    std::string command;
+    switch (c.tool) {
     case Tool::kLame:
-      if (!test::HaveProgram("lame")) GTEST_SKIP() << "lame is not installed";
-      command = "lame --quiet --resample " + Resample(c.rate) + " " + c.args + " " + wav.string() + " " + stream.string();
-      break;
+        if (!test::HaveProgram("lame")) GTEST_SKIP() << "lame is not installed";
+        command =
+            "lame --quiet --resample " + Resample(c.rate) + " " + c.args + " " + wav.string() + " " + stream.string();
+        break;
     case Tool::kTwolame:
-      if (!test::HaveProgram("twolame")) GTEST_SKIP() << "twolame is not installed";
-      command = std::string("twolame --quiet ") + c.args + " " + wav.string() + " " + stream.string();
-      break;
+        if (!test::HaveProgram("twolame")) GTEST_SKIP() << "twolame is not installed";
+        command = std::string("twolame --quiet ") + c.args + " " + wav.string() + " " + stream.string();
+        break;
     case Tool::kFfmpeg:
-      if (!test::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-      command = "ffmpeg -nostdin -v error -y -i " + wav.string() + " -c:a mp2 -f mp2 " + c.args + " " + stream.string();
-      break;
+        if (!test::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+        command =
+            "ffmpeg -nostdin -v error -y -i " + wav.string() + " -c:a mp2 -f mp2 " + c.args + " " + stream.string();
+        break;
     case Tool::kLayer1:
-      break;
-  }
-  if (c.tool == Tool::kLayer1) {
-    ASSERT_TRUE(test::WriteBytes(stream, test::EncodeLayer1(signal, c.layer1)));
-  } else {
-    ASSERT_TRUE(test::RunCommand(command)) << command;
-  }
-  const auto bytes = test::ReadBytes(stream);
-  const test::ReferencePcm reference = DecodeWithReference(stream);
-  ASSERT_TRUE(reference.ok);
-  const Decoded decoded = DecodeBytes(bytes);
-  ASSERT_EQ(decoded.walk.end, WalkEnd::kEndOfData);
-  EXPECT_EQ(decoded.format.sample_rate, reference.rate);
-  ASSERT_EQ(decoded.format.channels, reference.channels);
-  const test::Difference diff = Compare(reference.pcm, decoded.pcm, reference.channels, 2304);
-  std::printf("[accuracy] %-28s frames %4ld lag %ld rms %.3f peak %d (values %zu/%zu)\n", c.name,
-              decoded.walk.frames, diff.lag, diff.rms, diff.peak, decoded.pcm.size(), reference.pcm.size());
-  RecordProperty("rms", std::to_string(diff.rms));
-  RecordProperty("peak", diff.peak);
-  EXPECT_EQ(diff.lag, 0);
-  EXPECT_LE(diff.rms, 1.0);
-  EXPECT_LE(diff.peak, 8);
-  // Nothing of the reference output may be missing at either end.
-  EXPECT_EQ(decoded.pcm.size(), reference.pcm.size());
+        break;
+    }
+    if (c.tool == Tool::kLayer1) {
+        ASSERT_TRUE(test::WriteBytes(stream, test::EncodeLayer1(signal, c.layer1)));
+    } else {
+        ASSERT_TRUE(test::RunCommand(command)) << command;
+    }
+    const auto bytes = test::ReadBytes(stream);
+    const test::ReferencePcm reference = DecodeWithReference(stream);
+    ASSERT_TRUE(reference.ok);
+    const Decoded decoded = DecodeBytes(bytes);
+    ASSERT_EQ(decoded.walk.end, WalkEnd::kEndOfData);
+    EXPECT_EQ(decoded.format.sample_rate, reference.rate);
+    ASSERT_EQ(decoded.format.channels, reference.channels);
+    const test::Difference diff = Compare(reference.pcm, decoded.pcm, reference.channels, 2304);
+    std::printf("[accuracy] %-28s frames %4ld lag %ld rms %.3f peak %d (values %zu/%zu)\n", c.name, decoded.walk.frames,
+                diff.lag, diff.rms, diff.peak, decoded.pcm.size(), reference.pcm.size());
+    RecordProperty("rms", std::to_string(diff.rms));
+    RecordProperty("peak", diff.peak);
+    EXPECT_EQ(diff.lag, 0);
+    EXPECT_LE(diff.rms, 1.0);
+    EXPECT_LE(diff.peak, 8);
+    // Nothing of the reference output may be missing at either end.
+    EXPECT_EQ(decoded.pcm.size(), reference.pcm.size());
 }
 
 test::Layer1Options L1(int rate, int channels, int index, bool crc = false, bool pad = false, bool joint = false) {
-  test::Layer1Options o;
-  o.rate = rate;
-  o.channels = channels;
-  o.bitrate_index = index;
-  o.crc = crc;
-  o.pad_alternate = pad;
-  o.joint_stereo = joint;
-  return o;
+    test::Layer1Options o;
+    o.rate = rate;
+    o.channels = channels;
+    o.bitrate_index = index;
+    o.crc = crc;
+    o.pad_alternate = pad;
+    o.joint_stereo = joint;
+    return o;
 }
 
 const StreamCase kCases[] = {

@@ -24,19 +24,19 @@ bool RunCommand(const std::string& command);
 bool HaveProgram(const std::string& name);
 
 struct ReferencePcm {
-  int rate = 0;
-  int channels = 0;
-  std::vector<int16_t> pcm;  // float output scaled to 16 bits, truncated and clipped
-  bool ok = false;
+    int rate = 0;
+    int channels = 0;
+    std::vector<int16_t> pcm;  // float output scaled to 16 bits, truncated and clipped
+    bool ok = false;
 };
 // Decodes a file with the reference decoder (float output, no gapless trimming).
 ReferencePcm DecodeWithReference(const std::filesystem::path& path);
 
 struct Difference {
-  long lag = 0;          // samples per channel the decoded stream is shifted by
-  size_t compared = 0;   // values compared
-  double rms = 0;        // LSB
-  int peak = 0;          // LSB
+    long lag = 0;         // samples per channel the decoded stream is shifted by
+    size_t compared = 0;  // values compared
+    double rms = 0;       // LSB
+    int peak = 0;         // LSB
 };
 // Finds the lag (within max_lag samples per channel) that best aligns
 // `decoded` with `reference` and measures the difference there.
