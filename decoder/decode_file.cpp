@@ -10,9 +10,7 @@
 
 #include "app/settings.h"
 #include "decoder/mpeg_decoder.h"
-#include "pipeline/extract_track.h"
 #include "pipeline/job_messages.h"
-#include "pipeline/job_workers.h"
 #include "pipeline/log_store.h"
 #include "pipeline/normalize.h"
 #include "pipeline/wav_file.h"
@@ -240,13 +238,6 @@ bool DecodeFile(const std::string& input, const std::string& output, RipJob& job
         ScaleWav(job.dialog, output, NormalizationGain(settings.NormalizeRatio, peak), job);
     }
     return true;
-}
-
-void UseDecodeFileStep() {
-    SetDecodeStep([](RipJob& job) {
-        RipTrack* item = job.CurrentTrack();
-        return item && DecodeFile(item->Title, item->OutputPath, job);
-    });
 }
 
 }  // namespace velmora

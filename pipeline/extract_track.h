@@ -12,8 +12,4 @@ bool ExtractTrack(RipJob& job);
 // frames come off the ends, and at least 75 frames (one second) remain.
 void TrimSilence(std::uint32_t& start, std::uint32_t& end, std::uint32_t leading, std::uint32_t trailing);
 
-// Smallest and largest 16-bit sample of a chunk of interleaved little-endian samples,
-// folded into the running values.
-void ScanPeak(const std::uint8_t* data, std::size_t bytes, std::int32_t& minimum, std::int32_t& maximum);
-
 }  // namespace velmora

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/settings.h"
-#include "pipeline/extract_track.h"
 #include "pipeline/file_handle.h"
 #include "pipeline/job_messages.h"
 #include "pipeline/log_store.h"
@@ -135,6 +134,25 @@ std::optional<WavHeader> OpenWav(const std::string& path, bool checkFormat, plat
 }
 
 }  // namespace
+
+__attribute__((target_clones("avx2", "default")))
+void ScanPeak(const std::uint8_t* data, std::size_t bytes, std::int32_t& minimum, std::int32_t& maximum) {
+    std::int16_t lo = static_cast<std::int16_t>(std::max<std::int32_t>(minimum, -32768));
+    std::int16_t hi = static_cast<std::int16_t>(std::min<std::int32_t>(maximum, 32767));
+    const std::size_t count = bytes / 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int16_t s;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&s, data + 2 * i, 2);
+        } else {
+            s = static_cast<std::int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+        }
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+    }
+    minimum = lo;
+    maximum = hi;
+}
 
 double NormalizationGain(int ratioPercent, std::int32_t peak) {
     if (peak == 0) return 1.0;

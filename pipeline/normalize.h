@@ -19,6 +19,10 @@ inline std::int16_t ScaleSample(std::int16_t sample, double gain) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(t)));
 }
 
+// Smallest and largest 16-bit sample of a chunk of interleaved little-endian samples,
+// folded into the running values (which start at 0).
+void ScanPeak(const std::uint8_t* data, std::size_t bytes, std::int32_t& minimum, std::int32_t& maximum);
+
 // Scales the samples of a WAV file whose peak the caller measured; posts progress to
 // `window`. False on failure or cancellation.
 bool ScaleWav(platform::WindowHandle window, const std::string& path, double gain, RipJob& job);
