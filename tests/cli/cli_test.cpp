@@ -88,10 +88,16 @@ TEST_F(CliTest, CtrlCCancelsTheJobAndExitsWith130) {
         ::execl(cli.c_str(), cli.c_str(), "rip", "-F", out.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // Wait until the extraction has written something, then interrupt it.
-    for (int i = 0; i < 100 && !std::filesystem::exists(home_.path("out")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Wait until the extraction's temporary file exists (the job is running, Ctrl+C is
+    // handled), then interrupt it.
+    auto extracting = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(home_.root()))
+            if (entry.path().filename().string().rfind("PW", 0) == 0) return true;
+        return false;
+    };
+    for (int i = 0; i < 400 && !extracting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(extracting());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ::kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
