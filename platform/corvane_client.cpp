@@ -1,11 +1,10 @@
 #include "platform/corvane_client.h"
 
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <utility>
 
-#include "platform/files.h"
+#include "platform/dynamic_library.h"
 #include "platform/little_endian.h"
 
 namespace velmora::platform {
@@ -14,16 +13,9 @@ namespace {
 constexpr const char* kLibraryName = "libcorvane.so";
 constexpr std::uint8_t kStatusGood = 0x00;
 
-void* OpenLibrary() {
-    // The executable's own folder first, so the driver built beside the program wins.
-    const std::string beside = ExecutableFolder() + kLibraryName;
-    if (void* lib = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return lib;
-    return ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-}
-
 template <typename F>
-F Symbol(void* lib, const char* name) {
-    return reinterpret_cast<F>(::dlsym(lib, name));
+F Symbol(const DynamicLibrary& lib, const char* name) {
+    return reinterpret_cast<F>(lib.Symbol(name));
 }
 
 }  // namespace
@@ -46,15 +38,13 @@ CorvaneRequestRecord BuildCorvaneRequest(const std::uint8_t* cdb, std::uint8_t c
 
 CorvaneClient::CorvaneClient(const CorvaneApi& api) : api_(api) {}
 
-CorvaneClient::~CorvaneClient() {
-    if (library_) ::dlclose(library_);
-}
+CorvaneClient::~CorvaneClient() = default;
 
 std::unique_ptr<CorvaneClient> CorvaneClient::Load() {
     std::unique_ptr<CorvaneClient> client(new CorvaneClient());
-    void* lib = OpenLibrary();
-    if (!lib) return client;
-    client->library_ = lib;
+    // The program's own folder first, so the driver built beside the program wins.
+    DynamicLibrary& lib = client->library_;
+    if (!lib.Open(kLibraryName)) return client;
     CorvaneApi& api = client->api_;
     api.open = Symbol<decltype(api.open)>(lib, "CorvaneOpen");
     api.close = Symbol<decltype(api.close)>(lib, "CorvaneClose");

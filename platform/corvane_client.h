@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/dynamic_library.h"
+
 #include "driver/include/corvane/corvane.h"
 
 namespace velmora::platform {
@@ -91,7 +93,7 @@ public:
 private:
     CorvaneClient() = default;
     CorvaneApi api_{};
-    void* library_ = nullptr;  // dlopen handle, closed by the destructor
+    DynamicLibrary library_;  // released with the client
 };
 
 }  // namespace velmora::platform

@@ -7,6 +7,7 @@
 #include "platform/ini_profile.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_home.h"
 
 namespace velmora {
@@ -18,19 +19,18 @@ protected:
         setenv("VELMORA_DESKTOP_HOOKS", "0", 1);
         Settings() = AppSettings{};
         CurrentOutputFolder().clear();
-        previous_ = platform::SetMessageBoxPresenter([this](const platform::MessageBoxRequest& r) {
-            messages_.push_back(r.text);
-            return platform::MessageResult::Ok;
-        });
     }
-    void TearDown() override { platform::SetMessageBoxPresenter(previous_); }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& r : recorder_.requests) texts.push_back(r.text);
+        return texts;
+    }
 
     void WriteSettings(const std::string& text) { test::WriteFile(home_.path("home/Settings.ini"), text); }
     std::string SettingsText() { return test::ReadFile(home_.path("home/Settings.ini")); }
 
     test::TempHome home_;
-    std::vector<std::string> messages_;
-    platform::MessageBoxPresenter previous_;
+    test::MessageRecorder recorder_;
 };
 
 TEST_F(SettingsTest, NoFileGivesTheDefaultsAndOneExitWritesEveryKeyInOrder) {
@@ -42,7 +42,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndOneExitWritesEveryKeyInOrder) {
     EXPECT_EQ(s.CACHEDIRECTORY, home_.home() + "CACHE/");
     EXPECT_EQ(s.NamingRule, "<number>-<title>");
     EXPECT_EQ(s.ReplaceStr[1], "&");
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(Messages().empty());
 
     SaveSettings();
     const std::string h = home_.home();
@@ -136,12 +136,12 @@ TEST_F(SettingsTest, UnusableFoldersFallBackOrSayWhy) {
     EXPECT_EQ(Settings().OutputFolder, home_.home() + "output");
     EXPECT_EQ(CurrentOutputFolder(), home_.home() + "output/");
     EXPECT_EQ(Settings().CACHEDIRECTORY, home_.home() + "CACHE");
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(Messages().empty());
 
     // When the program folder itself cannot hold them either, both messages show.
     setenv("VELMORA_HOME", (home_.root() / "blocker/home").c_str(), 1);
     LoadSettings();
-    EXPECT_EQ(messages_, (std::vector<std::string>{"Can't open  output directory!", "Can't open CDDB cache directory!"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Can't open  output directory!", "Can't open CDDB cache directory!"}));
 }
 
 TEST_F(SettingsTest, WindowPlacementComesFromItsOwner) {

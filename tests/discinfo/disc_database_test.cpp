@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/ini_profile.h"
-#include "tests/discinfo/message_recorder.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_home.h"
 
 namespace velmora {

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "tests/discinfo/message_recorder.h"
+#include "tests/support/message_recorder.h"
 #include "tests/support/temp_home.h"
 
 namespace velmora {
