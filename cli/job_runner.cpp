@@ -79,6 +79,9 @@ void EnsureEventLoop() {
     static int argc = 1;
     static char name[] = "velmora-cli";
     static char* argv[] = {name, nullptr};
+    // The command line needs no GLib integration; Qt's own event loop wakes up faster for
+    // the workers' messages, which the jobs send by the thousand.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     new QCoreApplication(argc, argv);
 }
 

@@ -99,18 +99,20 @@ bool File::Write(const void* buffer, std::size_t size) {
 }
 
 std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
-    if (fd_ < 0) {
-        error_ = EBADF;
-        return 0;
-    }
-    error_ = 0;  // a short read is an error only when this call says so
+    // A short read is an error only when this call says so.
+    return ReadAt(offset, buffer, size, error_);
+}
+
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, int& error) const {
+    error = fd_ < 0 ? EBADF : 0;
+    if (fd_ < 0) return 0;
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
         ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail();
+            error = errno;
             break;
         }
         if (n == 0) break;

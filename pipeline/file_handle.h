@@ -38,6 +38,9 @@ public:
 
     // Positional access; the current position does not move.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size);
+    // The same read for several threads at once: the errno of a failure (0 if none) goes
+    // to `error` instead of this object.
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size, int& error) const;
     bool WriteAt(std::uint64_t offset, const void* buffer, std::size_t size);
 
     bool Seek(std::uint64_t offset);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 #include "app/settings.h"
+#include "pipeline/block_pass.h"
 #include "pipeline/file_handle.h"
 #include "pipeline/job_messages.h"
 #include "pipeline/log_store.h"
@@ -61,6 +62,17 @@ std::uint32_t Thousandths(std::uint64_t blocks, std::uint64_t totalBlocks) {
     return totalBlocks ? static_cast<std::uint32_t>(blocks * 1000 / totalBlocks) : 0;
 }
 
+// A group's bytes scaled ahead of their write; whole samples only, as every block but the
+// last is of even length.
+BlockPass::Prepare ScaleGroup(double gain) {
+    return [gain](BlockGroup& g) { ScaleBlock(g.writable, g.bytes, gain); };
+}
+
+// The smallest and largest sample seen, both starting at 0.
+struct PeakRange {
+    std::int32_t minimum = 0, maximum = 0;
+};
+
 bool Cancelled(RipJob& job) {
     if (!job.CancelRequested()) return false;
     AppendLogLine(StampedLine(res::LoadString(57715)));
@@ -68,69 +80,82 @@ bool Cancelled(RipJob& job) {
     return true;
 }
 
-// One block's work on the mapped file, run guarded: another process may shrink the file.
-struct BlockWork {
-    std::uint8_t* data;
-    std::size_t bytes;
-    double gain;
-    std::int32_t minimum, maximum;
+// How many blocks a pass takes: the loop runs while fewer than the header's data size
+// bytes are done, a block at a time, so a partial last block counts as one.
+std::uint64_t PassBlocks(std::uint32_t dataSize) { return (std::uint64_t{dataSize} + kBlockBytes - 1) / kBlockBytes; }
+
+// The block loop of both passes over the samples, which start at byte 44: blocks of 4,704
+// bytes, a cancel test before each, a short or empty block ends the pass, progress every
+// `every` blocks. Groups of `every` blocks are read and prepared ahead (see BlockPass); this
+// loop takes them in order, makes the cancel tests, writes the blocks back when the pass
+// scales, and reports. False when cancelled or when the file cannot be read or written.
+struct PassPlan {
+    platform::WindowHandle window;
+    Delivery how;
+    std::uint64_t every;  // blocks between two progress reports
+    std::uint32_t startTick;
+    bool writeBack;  // the scaling passes write their blocks back
 };
-void ScaleWork(void* w) {
-    auto* work = static_cast<BlockWork*>(w);
-    ScaleBlock(work->data, work->bytes, work->gain);
-}
-void PeakWork(void* w) {
-    auto* work = static_cast<BlockWork*>(w);
-    ScanPeak(work->data, work->bytes, work->minimum, work->maximum);
-}
 
-// The block loop of both passes over the samples, which start at byte 44 and are taken to
-// run for the header's data size: blocks of 4,704 bytes, a cancel test before each, a
-// shorter block ends the pass, progress every `every` blocks. The file is mapped, so the
-// blocks are worked on in place. False when cancelled.
-bool ForEachBlock(platform::MappedFile& map, std::uint32_t dataSize, RipJob& job, platform::WindowHandle window,
-                  Delivery how, std::uint64_t every, std::uint32_t startTick, void (*fn)(void*), BlockWork& work) {
-    const std::uint64_t totalBlocks = dataSize / kBlockBytes;
-    std::uint64_t done = 0, blocks = 0, offset = WavHeader::kSize;
-    while (done < dataSize) {
-        if (Cancelled(job)) return false;
-        const std::uint64_t left = map.size() > offset ? map.size() - offset : 0;
-        const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, left));
-        if (got == 0) break;
-        work.data = map.data() + offset;
-        work.bytes = got;
-        if (!platform::RunGuarded(fn, &work)) break;  // the file shrank under us: as a short read
-        offset += got;
-        if (got < kBlockBytes) break;
-        ++blocks;
-        done += kBlockBytes;
-        if (blocks % every == 0) Progress(window, how, Thousandths(blocks, totalBlocks), startTick);
+bool ForEachBlock(File& file, const platform::MappedFile* map, std::uint32_t dataSize, RipJob& job,
+                  const PassPlan& plan, BlockPass::Prepare prepare, PeakRange* peak) {
+    const std::uint64_t totalBlocks = dataSize / kBlockBytes, every = plan.every;
+    std::optional<BlockPass> source;
+    if (map) source.emplace(*map, WavHeader::kSize, PassBlocks(dataSize), kBlockBytes, every, std::move(prepare));
+    else source.emplace(file, WavHeader::kSize, PassBlocks(dataSize), kBlockBytes, every, std::move(prepare));
+    BlockPass& pass = *source;
+    std::uint64_t blocks = 0;
+    for (;;) {
+        const BlockGroup& group = pass.Next();
+        if (group.blocks == 0) return true;
+        // Whole blocks of the group before the cancel test that stopped it, or before its end.
+        std::size_t kept = 0;
+        bool cancelled = false, last = false;
+        for (std::uint64_t i = 0; i < group.blocks; ++i) {
+            if (Cancelled(job)) {
+                cancelled = true;
+                break;
+            }
+            const std::size_t size = std::min(kBlockBytes, group.bytes - kept);
+            kept += size;
+            if (size < kBlockBytes) {
+                last = true;
+                break;
+            }
+        }
+        if (plan.writeBack && kept > 0 && !file.WriteAt(group.offset, group.data, kept)) {
+            AppendLogLine(StampedLine(GetText(Text::LogFileWriteError)));
+            return false;
+        }
+        if (group.error != 0 && !cancelled) {
+            AppendLogLine(StampedLine(GetText(Text::LogCantReadFile), file.Path()));
+            return false;
+        }
+        if (cancelled) return false;
+        if (peak) {
+            peak->minimum = std::min(peak->minimum, group.minimum);
+            peak->maximum = std::max(peak->maximum, group.maximum);
+        }
+        if (last) return true;
+        blocks += group.blocks;
+        if (blocks % every == 0) Progress(plan.window, plan.how, Thousandths(blocks, totalBlocks), plan.startTick);
     }
-    return true;
 }
 
-// Opens the file and reads its header the way both callers report failures, then maps it.
-std::optional<WavHeader> OpenWav(const std::string& path, bool checkFormat, platform::MappedFile& map) {
-    File file;
+// Opens the file and reads its header the way both callers report failures.
+std::optional<WavHeader> OpenWav(const std::string& path, bool checkFormat, File& file) {
     if (!file.Open(path, File::Mode::ReadWrite)) {
         AppendLogLine(StampedLine(GetText(Text::LogCantOpenFile), path));
         return std::nullopt;
     }
-    std::optional<WavHeader> header;
-    if (checkFormat) {
-        WavAcceptance accepted = ReadAcceptedWavHeader(file, path);
-        if (!accepted.ok()) AppendLogLine(accepted.logLine);
-        header = accepted.header;
-    } else {
-        header = ReadWavHeader(file);
+    if (!checkFormat) {
+        auto header = ReadWavHeader(file);
         if (!header) AppendLogLine(StampedLine(GetText(Text::LogCantReadFile), path));
+        return header;
     }
-    // A header-only file has nothing to map; its loops find no block.
-    if (header && !map.Map(path) && file.Size().value_or(0) > WavHeader::kSize) {
-        AppendLogLine(StampedLine(GetText(Text::LogCantOpenFile), path));
-        return std::nullopt;
-    }
-    return header;
+    WavAcceptance accepted = ReadAcceptedWavHeader(file, path);
+    if (!accepted.ok()) AppendLogLine(accepted.logLine);
+    return accepted.header;
 }
 
 }  // namespace
@@ -162,34 +187,36 @@ double NormalizationGain(int ratioPercent, std::int32_t peak) {
 
 bool ScaleWav(platform::WindowHandle window, const std::string& path, double gain, RipJob& job) {
     const std::uint32_t start = platform::TickCount();
-    platform::MappedFile map;
-    const auto header = OpenWav(path, /*checkFormat=*/false, map);
+    File file;
+    const auto header = OpenWav(path, /*checkFormat=*/false, file);
     if (!header) return false;
-    BlockWork work{nullptr, 0, gain, 0, 0};
-    if (!ForEachBlock(map, header->dataSize, job, window, Delivery::Post, kScaleWavEvery, start, ScaleWork, work))
-        return false;
-    map.Unmap();
+    const PassPlan plan{window, Delivery::Post, kScaleWavEvery, start, /*writeBack=*/true};
+    if (!ForEachBlock(file, nullptr, header->dataSize, job, plan, ScaleGroup(gain), nullptr)) return false;
     Progress(window, Delivery::Post, 1000, start);
     return true;
 }
 
 bool NormalizeFile(const std::string& path, RipJob& job) {
     std::uint32_t start = platform::TickCount();
-    platform::MappedFile map;
-    const auto header = OpenWav(path, /*checkFormat=*/true, map);
+    File file;
+    const auto header = OpenWav(path, /*checkFormat=*/true, file);
     if (!header) return false;
 
     platform::SendMessage(job.dialog, msg::kItemStarted, 2, TextParam(path));
-    BlockWork work{nullptr, 0, 1.0, 0, 0};
-    if (!ForEachBlock(map, header->dataSize, job, job.dialog, Delivery::Send, kPeakPassEvery, start, PeakWork, work))
-        return false;
-    work.gain = NormalizationGain(Settings().NormalizeRatio, std::max(work.maximum, -work.minimum));
+    // The peak pass only looks at the samples: it reads them in place where the file can be
+    // mapped.
+    PeakRange peak;
+    platform::MappedFile map;
+    const auto scan = [](BlockGroup& g) { ScanPeak(g.data, g.bytes, g.minimum, g.maximum); };
+    const PassPlan peakPlan{job.dialog, Delivery::Send, kPeakPassEvery, start, /*writeBack=*/false};
+    if (!ForEachBlock(file, map.Map(path) ? &map : nullptr, header->dataSize, job, peakPlan, scan, &peak)) return false;
+    map.Unmap();
+    const double gain = NormalizationGain(Settings().NormalizeRatio, std::max(peak.maximum, -peak.minimum));
 
     platform::SendMessage(job.dialog, msg::kItemStarted, 1, TextParam(path));
     start = platform::TickCount();
-    if (!ForEachBlock(map, header->dataSize, job, job.dialog, Delivery::Send, kScalePassEvery, start, ScaleWork, work))
-        return false;
-    map.Unmap();
+    const PassPlan scalePlan{job.dialog, Delivery::Send, kScalePassEvery, start, /*writeBack=*/true};
+    if (!ForEachBlock(file, nullptr, header->dataSize, job, scalePlan, ScaleGroup(gain), nullptr)) return false;
     Progress(job.dialog, Delivery::Send, 1000, start);
     return true;
 }

@@ -35,21 +35,16 @@ void InstallHandler() {
 
 bool MappedFile::Map(const std::string& path) {
     Unmap();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         ::close(fd);
         return false;
     }
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);  // the mapping keeps the file
     if (p == MAP_FAILED) return false;
-    // Every page will be read and written: fault them all in, writable, in one call rather
-    // than one fault per page (systems without the advice fault them as they come).
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(p, static_cast<std::size_t>(st.st_size), MADV_POPULATE_WRITE);
-#endif
     data_ = static_cast<std::uint8_t*>(p);
     size_ = static_cast<std::uint64_t>(st.st_size);
     return true;

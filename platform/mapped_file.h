@@ -1,7 +1,7 @@
 #pragma once
-// A file mapped into memory for reading and writing in place, and guarded access to it:
-// should another process shrink the file while it is mapped, touching the lost pages
-// ends the guarded call with false instead of killing the process.
+// A file mapped into memory for reading, and guarded access to it: should another process
+// shrink the file while it is mapped, touching the lost pages ends the guarded call with
+// false instead of killing the process.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,11 +15,11 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    // Maps the whole file, shared, readable and writable. False for an empty or unmappable
-    // file, with errno set.
+    // Maps the whole file, shared and read-only. False for an empty or unmappable file,
+    // with errno set.
     bool Map(const std::string& path);
     void Unmap();
-    std::uint8_t* data() const { return data_; }
+    const std::uint8_t* data() const { return data_; }
     std::uint64_t size() const { return size_; }
 
 private:

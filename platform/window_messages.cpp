@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -26,10 +26,9 @@ private:
 };
 
 // A sent message's rendezvous: the sender waits until the event was handled or dropped.
+// `finished` is written last, after `result`.
 struct SendState {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
+    std::atomic<bool> finished{false};
     LResult result = 0;
 };
 
@@ -44,9 +43,8 @@ public:
     // Whether handled or discarded with a destroyed receiver, a waiting sender goes on.
     ~MessageEvent() override {
         if (!send) return;
-        std::lock_guard lock(send->mutex);
-        send->finished = true;
-        send->done.notify_all();
+        send->finished.store(true, std::memory_order_release);
+        send->finished.notify_all();
     }
     const std::uint32_t message;
     const WParam wParam;
@@ -58,10 +56,7 @@ bool Receiver::event(QEvent* e) {
     if (e->type() != MessageEvent::Kind()) return QObject::event(e);
     auto* m = static_cast<MessageEvent*>(e);
     const LResult result = target_->HandleMessage(m->message, m->wParam, m->lParam);
-    if (m->send) {
-        std::lock_guard lock(m->send->mutex);
-        m->send->result = result;
-    }
+    if (m->send) m->send->result = result;
     return true;
 }
 
@@ -131,8 +126,7 @@ LResult SendMessage(WindowHandle target, std::uint32_t message, WParam wParam, L
         // messages in the order the worker produced them.
         QCoreApplication::postEvent(receiver, new MessageEvent(message, wParam, lParam, state));
     }
-    std::unique_lock wait(state->mutex);
-    state->done.wait(wait, [&] { return state->finished; });
+    state->finished.wait(false, std::memory_order_acquire);
     return state->result;
 }
 

@@ -11,7 +11,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build}"
 rounds="${2:-7}"
 minutes="${3:-30}"
-cmake --build "$build" --target velmora-cli corvane corvane-drive bench_tool -j"$(nproc)" >/dev/null
+cmake --build "$build" --target velmora-cli corvane corvane-drive bench_tool message_round_trip -j"$(nproc)" >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 bin="$build/bin"
@@ -32,3 +32,9 @@ wav="$work/out/01-Track 1.WAV"
 "$bin/bench_tool" compare "$rounds" wall \
   -- "$bin/velmora-cli" normalize "$wav" \
   -- "$bin/bench_tool" rewrite-blocks "$wav"
+
+# The normalize command waits for its dialog after every 50th (peak pass) and 30th (scaling
+# pass) block: 3,600 round trips to the main thread for 30 minutes of audio. Their cost on
+# this machine, against a bare condition-variable hand-off between two threads:
+echo "== the dialog's message round trip, 40 us of work between two sends"
+"$bin/message_round_trip" 3600 40

@@ -24,7 +24,9 @@ bool IsTextMessage(std::uint32_t m) {
 }  // namespace
 
 platform::LResult RecordingDialog::HandleMessage(std::uint32_t message, platform::WParam w, platform::LParam l) {
-    if (message != 0) messages.push_back({message, w, IsTextMessage(message) ? TextOf(l) : std::string()});
+    if (message == 0) return 0;
+    messages.push_back({message, w, IsTextMessage(message) ? TextOf(l) : std::string()});
+    if (onMessage) onMessage(messages.back());
     return 0;
 }
 

@@ -26,6 +26,9 @@ public:
     ~RecordingDialog() override { Detach(); }
     platform::LResult HandleMessage(std::uint32_t message, platform::WParam w, platform::LParam l) override;
     std::vector<RecordedMessage> messages;
+    // Called after each message is recorded, on the dialog's thread (to cancel at a chosen
+    // moment, say).
+    std::function<void(const RecordedMessage&)> onMessage;
     int Count(std::uint32_t message) const;
 };
 

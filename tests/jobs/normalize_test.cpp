@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "pipeline/job_messages.h"
 #include "tests/jobs/job_test_bed.h"
 
@@ -87,6 +90,72 @@ TEST_F(NormalizeFileTest, CancelStopsBetweenBlocksAndSetsTheFlag) {
     EXPECT_TRUE(bed.job.cancelled);
     EXPECT_TRUE(bed.Logged(") User canceled the operation."));
     EXPECT_EQ(test::ReadWavSamples(path)[0], 1000);  // nothing scaled yet
+}
+
+std::vector<platform::WParam> ProgressOf(const std::vector<test::RecordedMessage>& messages) {
+    std::vector<platform::WParam> values;
+    for (const auto& m : messages) {
+        if (m.message == msg::kExtractProgress) values.push_back(m.wParam);
+        if (m.message == msg::kItemStarted) values.push_back(900000 + m.wParam);  // phase marks
+    }
+    return values;
+}
+
+TEST_F(NormalizeFileTest, ReportsEveryFiftiethAndThirtiethBlockAndCancelKeepsTheScaledPrefix) {
+    // 100 whole blocks and 100 bytes more: the passes read ahead of the blocks they report.
+    constexpr std::size_t kBlockSamples = 2352;
+    std::vector<std::int16_t> samples(100 * kBlockSamples + 50, 1000);
+    samples[7] = 16384;
+    const std::string path = Path("long.wav");
+    test::WriteCdWav(path, samples);
+    bool scaling = false;
+    bed.dialog.onMessage = [&](const test::RecordedMessage& m) {
+        if (m.message == msg::kItemStarted) scaling = m.wParam == 1;
+        if (scaling && m.message == msg::kExtractProgress) bed.host.CancelEvent().Set();
+    };
+    EXPECT_FALSE(bed.RunOnWorker([&] { return NormalizeFile(path, bed.job); }));
+    EXPECT_TRUE(bed.job.cancelled);
+    EXPECT_EQ(ProgressOf(bed.dialog.messages), (std::vector<platform::WParam>{900002, 500, 1000, 900001, 300}));
+
+    // Cancelled at the first test after block 30: exactly the first 30 blocks are scaled.
+    const auto out = test::ReadWavSamples(path);
+    const std::int16_t scaled = ScaleSample(1000, NormalizationGain(95, 16384));
+    ASSERT_EQ(out.size(), samples.size());
+    EXPECT_EQ(out[7], 31129);
+    EXPECT_EQ(out[30 * kBlockSamples - 1], scaled);
+    EXPECT_EQ(out[30 * kBlockSamples], 1000);
+    EXPECT_EQ(std::count(out.begin(), out.end(), scaled), static_cast<long>(30 * kBlockSamples - 1));
+
+    // Run again to the end: ScaleWav posts every 26th block and a final 1000.
+    bed.dialog.messages.clear();
+    bed.dialog.onMessage = nullptr;
+    const std::string whole = Path("whole.wav");
+    test::WriteCdWav(whole, samples);
+    EXPECT_TRUE(bed.RunOnWorker([&] { return ScaleWav(bed.dialog.handle(), whole, 2.0, bed.job); }));
+    EXPECT_EQ(ProgressOf(bed.dialog.messages), (std::vector<platform::WParam>{260, 520, 780, 1000}));
+    const auto doubled = test::ReadWavSamples(whole);
+    EXPECT_TRUE(std::all_of(doubled.begin() + 8, doubled.end(), [](std::int16_t s) { return s == 2000; }));
+}
+
+TEST_F(NormalizeFileTest, AFileShrunkDuringThePeakPassEndsThereWithoutACrash) {
+    // 2,000 blocks; at the first progress report another process cuts the file to 1,000.
+    // The peak pass reads in place what it has not read yet: past the new end it stops as
+    // at the end of the file, and the loud sample in the lost part counts for nothing.
+    constexpr std::size_t kBlockSamples = 2352;
+    std::vector<std::int16_t> samples(2000 * kBlockSamples, 100);
+    samples[5 * kBlockSamples] = 16384;
+    samples[1500 * kBlockSamples] = 32000;
+    const std::string path = Path("shrinking.wav");
+    test::WriteCdWav(path, samples);
+    const std::uintmax_t kept = 44 + 1000 * 2 * kBlockSamples;
+    bed.dialog.onMessage = [&](const test::RecordedMessage& m) {
+        if (m.message == msg::kExtractProgress && m.wParam == 25) std::filesystem::resize_file(path, kept);
+    };
+    EXPECT_TRUE(bed.RunOnWorker([&] { return NormalizeFile(path, bed.job); }));
+    EXPECT_EQ(std::filesystem::file_size(path), kept);
+    const auto out = test::ReadWavSamples(path);
+    EXPECT_EQ(out[5 * kBlockSamples], 31129);
+    EXPECT_EQ(out[999 * kBlockSamples], ScaleSample(100, NormalizationGain(95, 16384)));
 }
 
 }  // namespace
