@@ -19,7 +19,7 @@ sources="$here/fuzz_decode_file.cpp"
 for name in mpeg_header mpeg_decoder synthesis layer12 layer3 layer3_tables layer3_huffman_codes decode_file; do
   sources="$sources $root/decoder/$name.cpp"
 done
-for name in file_handle wav_file log_store normalize job_messages; do
+for name in file_handle wav_file log_store normalize block_pass job_messages; do
   sources="$sources $root/pipeline/$name.cpp"
 done
 sources="$sources $root/app/settings.cpp $root/resources/string_table.cpp"
