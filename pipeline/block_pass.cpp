@@ -5,15 +5,7 @@
 
 namespace velmora {
 
-BlockPass::BlockPass(const File& file, std::uint64_t offset, std::uint64_t blocks, std::size_t blockBytes,
-                     std::size_t groupBlocks, Prepare prepare)
-    : BlockPass(&file, nullptr, offset, blocks, blockBytes, groupBlocks, std::move(prepare)) {}
-
-BlockPass::BlockPass(const platform::MappedFile& map, std::uint64_t offset, std::uint64_t blocks,
-                     std::size_t blockBytes, std::size_t groupBlocks, Prepare prepare)
-    : BlockPass(nullptr, &map, offset, blocks, blockBytes, groupBlocks, std::move(prepare)) {}
-
-BlockPass::BlockPass(const File* file, const platform::MappedFile* map, std::uint64_t offset, std::uint64_t blocks,
+BlockPass::BlockPass(const File& file, const platform::MappedFile* map, std::uint64_t offset, std::uint64_t blocks,
                      std::size_t blockBytes, std::size_t groupBlocks, Prepare prepare)
     : file_(file),
       map_(map),
@@ -23,7 +15,7 @@ BlockPass::BlockPass(const File* file, const platform::MappedFile* map, std::uin
       blockBytes_(blockBytes),
       groupBlocks_(groupBlocks),
       prepare_(std::move(prepare)) {
-    const std::uint64_t used = file_ ? std::min<std::uint64_t>(groups_, kSlots) : 0;
+    const std::uint64_t used = map_ ? 0 : std::min<std::uint64_t>(groups_, kSlots);
     for (std::uint64_t i = 0; i < used; ++i) slots_[i].buffer.resize(groupBlocks_ * blockBytes_);
     if (groups_ < 2) return;  // nothing to read ahead
     try {
@@ -81,7 +73,7 @@ void BlockPass::PrepareGroup(std::uint64_t index) {
     } else {
         group.writable = slot.buffer.data();
         group.data = group.writable;
-        group.bytes = file_->ReadAt(group.offset, group.writable, group.blocks * blockBytes_, group.error);
+        group.bytes = file_.ReadAt(group.offset, group.writable, group.blocks * blockBytes_, group.error);
         prepare_(group);
     }
     slot.ready.store(index, std::memory_order_release);

@@ -36,14 +36,12 @@ public:
     using Prepare = std::function<void(BlockGroup&)>;
 
     // `blocks` blocks of `blockBytes` from `offset` on, in groups of `groupBlocks`.
-    // `prepare` runs on either thread, once per group, after the group is read.
-    BlockPass(const File& file, std::uint64_t offset, std::uint64_t blocks, std::size_t blockBytes,
-              std::size_t groupBlocks, Prepare prepare);
-    // The same pass over a mapped file, whose bytes `prepare` reads in place (a pass that
-    // only looks saves copying them). Should the file shrink meanwhile, a group that
-    // touches the lost pages reads as the end of the file.
-    BlockPass(const platform::MappedFile& map, std::uint64_t offset, std::uint64_t blocks, std::size_t blockBytes,
-              std::size_t groupBlocks, Prepare prepare);
+    // `prepare` runs on either thread, once per group, after the group is read. With a
+    // mapping of the file, `prepare` reads the bytes in place instead (a pass that only
+    // looks saves copying them); should the file shrink meanwhile, a group that touches
+    // the lost pages reads as the end of the file.
+    BlockPass(const File& file, const platform::MappedFile* map, std::uint64_t offset, std::uint64_t blocks,
+              std::size_t blockBytes, std::size_t groupBlocks, Prepare prepare);
     ~BlockPass();  // stops the helper; groups read ahead are dropped
     BlockPass(const BlockPass&) = delete;
     BlockPass& operator=(const BlockPass&) = delete;
@@ -69,11 +67,9 @@ private:
     void HelperLoop();
     void Wake();
 
-    BlockPass(const File* file, const platform::MappedFile* map, std::uint64_t offset, std::uint64_t blocks,
-              std::size_t blockBytes, std::size_t groupBlocks, Prepare prepare);
     void ReadInPlace(BlockGroup& group);
 
-    const File* const file_;
+    const File& file_;
     const platform::MappedFile* const map_;
     const std::uint64_t offset_, blocks_, groups_;
     const std::size_t blockBytes_, groupBlocks_;

@@ -100,10 +100,7 @@ struct PassPlan {
 bool ForEachBlock(File& file, const platform::MappedFile* map, std::uint32_t dataSize, RipJob& job,
                   const PassPlan& plan, BlockPass::Prepare prepare, PeakRange* peak) {
     const std::uint64_t totalBlocks = dataSize / kBlockBytes, every = plan.every;
-    std::optional<BlockPass> source;
-    if (map) source.emplace(*map, WavHeader::kSize, PassBlocks(dataSize), kBlockBytes, every, std::move(prepare));
-    else source.emplace(file, WavHeader::kSize, PassBlocks(dataSize), kBlockBytes, every, std::move(prepare));
-    BlockPass& pass = *source;
+    BlockPass pass(file, map, WavHeader::kSize, PassBlocks(dataSize), kBlockBytes, every, std::move(prepare));
     std::uint64_t blocks = 0;
     for (;;) {
         const BlockGroup& group = pass.Next();
@@ -209,7 +206,8 @@ bool NormalizeFile(const std::string& path, RipJob& job) {
     platform::MappedFile map;
     const auto scan = [](BlockGroup& g) { ScanPeak(g.data, g.bytes, g.minimum, g.maximum); };
     const PassPlan peakPlan{job.dialog, Delivery::Send, kPeakPassEvery, start, /*writeBack=*/false};
-    if (!ForEachBlock(file, map.Map(path) ? &map : nullptr, header->dataSize, job, peakPlan, scan, &peak)) return false;
+    const bool mapped = map.Map(file.Descriptor());
+    if (!ForEachBlock(file, mapped ? &map : nullptr, header->dataSize, job, peakPlan, scan, &peak)) return false;
     map.Unmap();
     const double gain = NormalizationGain(Settings().NormalizeRatio, std::max(peak.maximum, -peak.minimum));
 

@@ -2,7 +2,6 @@
 
 #include <csetjmp>
 #include <csignal>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -33,17 +32,11 @@ void InstallHandler() {
 
 }  // namespace
 
-bool MappedFile::Map(const std::string& path) {
+bool MappedFile::Map(int fd) {
     Unmap();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
     void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);  // the mapping keeps the file
     if (p == MAP_FAILED) return false;
     data_ = static_cast<std::uint8_t*>(p);
     size_ = static_cast<std::uint64_t>(st.st_size);

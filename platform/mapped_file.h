@@ -4,7 +4,6 @@
 // false instead of killing the process.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace velmora::platform {
 
@@ -15,9 +14,9 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    // Maps the whole file, shared and read-only. False for an empty or unmappable file,
-    // with errno set.
-    bool Map(const std::string& path);
+    // Maps the whole of an open file, shared and read-only; the descriptor stays the
+    // caller's. False for an empty or unmappable file, with errno set.
+    bool Map(int fd);
     void Unmap();
     const std::uint8_t* data() const { return data_; }
     std::uint64_t size() const { return size_; }
