@@ -1,6 +1,5 @@
 #include "cdrom/cd_device.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +17,13 @@ CdDevice::~CdDevice() = default;
 
 bool CdDevice::Gate::Deliver(const ScsiCommand& command) {
     std::lock_guard<std::mutex> lock(device_.requestMutex_);
-    return device_.transport_ && device_.transport_->Deliver(command);
+    if (!device_.transport_) {
+        device_.lastFailure_ = CommandFailure{CommandFailure::Kind::NotOpen};
+        return false;
+    }
+    if (device_.transport_->Deliver(command)) return true;
+    device_.lastFailure_ = device_.transport_->LastFailure();
+    return false;
 }
 
 const platform::CorvaneClient& CdDevice::Corvane() const {
@@ -27,19 +32,11 @@ const platform::CorvaneClient& CdDevice::Corvane() const {
 
 void CdDevice::EnumerateDrives() {
     driveCount_ = 0;
-    accessPath_ = platform::IsDriverFamily(platform::PlatformVersion()) ? AccessPath::CorvaneDriver
-                                                                        : AccessPath::PassThrough;
-    for (const std::string& listed : platform::LogicalDriveRoots()) {
+    for (const platform::CdromDrive& drive : platform::ListCdromDrives()) {
         if (driveCount_ >= kMaxDrives) break;  // further drives are ignored
-        if (platform::DriveTypeOfRoot(listed) != platform::kDriveTypeCdRom) continue;
-        std::string root = listed;
-        for (char& c : root) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        while (!root.empty() && root.back() == '\\') root.pop_back();
-        if (root.empty()) continue;
-        const char letter = root[0];
-        letters_[driveCount_] = letter;
-        paths_[driveCount_] = accessPath_ == AccessPath::PassThrough ? platform::DeviceNodeForLetter(letter)
-                                                                      : platform::CorvaneDriveFolder(letter);
+        letters_[driveCount_] = drive.letter;
+        paths_[driveCount_] = drive.path;
+        accessPaths_[driveCount_] = drive.isVirtual ? AccessPath::CorvaneDriver : AccessPath::PassThrough;
         identities_[driveCount_] = DriveIdentity{};
         ++driveCount_;
     }
@@ -51,58 +48,48 @@ void CdDevice::SetCurrentDrive(int index) {
     currentLetter_.store(letters_[index]);
 }
 
+std::unique_ptr<CommandTransport> CdDevice::OpenTransport(int index, bool readOnlyFallback) {
+    if (accessPaths_[index] == AccessPath::CorvaneDriver) {
+        // One driver handle serves every virtual drive; it stays open once opened.
+        if (!driverHandle_.IsOpen()) driverHandle_ = Corvane().Open();
+        if (!driverHandle_.IsOpen()) return nullptr;
+        return std::make_unique<CorvaneTransport>(Corvane(), driverHandle_, letters_[index]);
+    }
+    platform::ScsiDevice device = platform::ScsiDevice::Open(paths_[index], true);
+    if (!device.IsOpen() && readOnlyFallback) device = platform::ScsiDevice::Open(paths_[index], false);
+    if (!device.IsOpen()) return nullptr;
+    return std::make_unique<PassThroughTransport>(std::move(device));
+}
+
+void CdDevice::IdentifyDrives() {
+    for (int i = 0; i < driveCount_; ++i) {
+        std::unique_ptr<CommandTransport> probe = OpenTransport(i, true);
+        if (!probe) continue;  // the identity stays zero
+        cdrom::Inquiry(*probe, identities_[i], accessPaths_[i] == AccessPath::PassThrough);
+    }  // each probe closes its node here
+}
+
 bool CdDevice::OpenCdDevice() {
     driveType_.store(DriveTypeFromSetting(Settings().DeviceType));
     if (driveCount_ == 0 || selected_ < 0 || selected_ >= driveCount_) return false;
     currentLetter_.store(letters_[selected_]);
-    return accessPath_ == AccessPath::CorvaneDriver ? OpenDriver() : OpenPassThrough();
-}
-
-bool CdDevice::OpenDriver() {
-    const platform::CorvaneClient& client = Corvane();
-    platform::CorvaneClient::Handle handle = client.Open();
-    if (!handle.IsOpen()) return false;
-    {
-        std::lock_guard<std::mutex> lock(requestMutex_);
-        transport_ = std::make_unique<CorvaneTransport>(client, std::move(handle), currentLetter_);
-    }
-    // One handle serves every drive: the drive number follows the current letter.
-    for (int i = 0; i < driveCount_; ++i) {
-        currentLetter_.store(letters_[i]);
-        cdrom::Inquiry(gate_, identities_[i], false);
-    }
-    currentLetter_.store(letters_[selected_]);
-    return true;
-}
-
-bool CdDevice::OpenPassThrough() {
-    auto openEither = [](const std::string& path) {
-        platform::ScsiDevice device = platform::ScsiDevice::Open(path, true);
-        if (!device.IsOpen()) device = platform::ScsiDevice::Open(path, false);
-        return device;
-    };
-    for (int i = 0; i < driveCount_; ++i) {
-        platform::ScsiDevice device = openEither(paths_[i]);
-        if (!device.IsOpen()) continue;
-        PassThroughTransport probe(std::move(device));
-        cdrom::Inquiry(probe, identities_[i], true);
-    }  // each probe handle closes here
-    platform::ScsiDevice device = openEither(paths_[selected_]);
-    if (!device.IsOpen()) return false;
+    IdentifyDrives();
+    std::unique_ptr<CommandTransport> transport = OpenTransport(selected_, true);
+    if (!transport) return false;
     std::lock_guard<std::mutex> lock(requestMutex_);
-    transport_ = std::make_unique<PassThroughTransport>(std::move(device));
+    transport_ = std::move(transport);
     return true;
 }
 
 bool CdDevice::SelectDrive(int index) {
     modePrepared_.store(false);
     if (index < 0 || index >= driveCount_) return false;
-    if (accessPath_ == AccessPath::PassThrough) {
-        // No read-only retry here: a drive that opens only for reading cannot be chosen.
-        platform::ScsiDevice device = platform::ScsiDevice::Open(paths_[index], true);
-        if (!device.IsOpen()) return false;
+    // No read-only retry here: a real drive that opens only for reading cannot be chosen.
+    std::unique_ptr<CommandTransport> transport = OpenTransport(index, false);
+    if (!transport) return false;
+    {
         std::lock_guard<std::mutex> lock(requestMutex_);
-        transport_ = std::make_unique<PassThroughTransport>(std::move(device));
+        transport_ = std::move(transport);
     }
     selected_ = index;
     currentLetter_.store(letters_[index]);
@@ -134,12 +121,14 @@ std::string CdDevice::DriveLabelOf(int index) const {
     return LabelFor(letters_[index], identities_[index]);
 }
 
+// The pass-through routines clear the identity and the TOC buffer first; the driver's
+// routines leave them as they were.
 bool CdDevice::Inquiry(DriveIdentity& identity) {
-    return cdrom::Inquiry(gate_, identity, accessPath_ == AccessPath::PassThrough);
+    return cdrom::Inquiry(gate_, identity, accessPath() == AccessPath::PassThrough);
 }
 
 bool CdDevice::ReadToc(std::uint8_t* buffer) {
-    return cdrom::ReadToc(gate_, buffer, accessPath_ == AccessPath::PassThrough);
+    return cdrom::ReadToc(gate_, buffer, accessPath() == AccessPath::PassThrough);
 }
 
 bool CdDevice::ReadAudio(const ReadRequest& request) {
@@ -163,6 +152,15 @@ int CdDevice::IndexOfLetter(char letter) const {
     for (int i = 0; i < driveCount_; ++i)
         if (letters_[i] == letter) return i;
     return -1;
+}
+
+AccessPath CdDevice::AccessPathOf(int index) const {
+    return index >= 0 && index < driveCount_ ? accessPaths_[index] : AccessPath::PassThrough;
+}
+
+CommandFailure CdDevice::LastFailure() const {
+    std::lock_guard<std::mutex> lock(requestMutex_);
+    return lastFailure_;
 }
 
 bool CdDevice::IsOpen() const {

@@ -1,6 +1,7 @@
 #pragma once
-// The open CD-ROM drive: the drives found, their identities, the selected drive and its
-// handle, the drive type and the routines bound to the access path.
+// The open CD-ROM drive: the drives found (real and virtual together), their identities,
+// the selected drive and its transport, the drive type and the routines bound to the
+// selected drive's access path.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -10,10 +11,7 @@
 
 #include "cdrom/cdrom_types.h"
 #include "cdrom/scsi_command.h"
-
-namespace velmora::platform {
-class CorvaneClient;
-}
+#include "platform/corvane_client.h"
 
 namespace velmora::cdrom {
 
@@ -24,16 +22,17 @@ public:
     CdDevice(const CdDevice&) = delete;
     CdDevice& operator=(const CdDevice&) = delete;
 
-    // Finds the CD-ROM drives (at most eight, in the system's order) and fixes the access
-    // path from the platform version. Clears the list first.
+    // Finds the CD-ROM drives, real and virtual (at most eight, in letter order), each with
+    // its own access path. Clears the list first.
     void EnumerateDrives();
     // Start-up choice before OpenCdDevice: selected index and current drive letter. An
     // index outside the list is ignored.
     void SetCurrentDrive(int index);
-    // Identifies every listed drive, opens the selected drive (or the driver) and binds the
-    // routines; false when the device cannot be opened.
+    // Identifies every listed drive, opens the selected drive with its own transport and
+    // binds the routines; false when the selected drive cannot be opened.
     bool OpenCdDevice();
-    // Makes the listed drive `index` current; on failure nothing changes.
+    // Makes the listed drive `index` current, opening its transport (a real drive for
+    // reading and writing only); on failure nothing changes.
     bool SelectDrive(int index);
     // Stores the type, clears the mode-prepared flag and rebinds the audio read.
     void SetDriveType(DriveType type);
@@ -55,7 +54,12 @@ public:
     int SelectedIndex() const { return selected_; }
     char CurrentDriveLetter() const { return currentLetter_.load(); }
     bool IsOpen() const;
-    AccessPath accessPath() const { return accessPath_; }
+    // The access path of the selected drive, and of listed drive `index`.
+    AccessPath accessPath() const { return AccessPathOf(selected_); }
+    AccessPath AccessPathOf(int index) const;
+    // Why the last request that was not delivered failed, and its log text.
+    CommandFailure LastFailure() const;
+    std::string LastFailureText() const { return DescribeFailure(LastFailure()); }
     DriveType driveType() const { return driveType_.load(); }
     bool ModePrepared() const { return modePrepared_.load(); }
     void ClearModePrepared() { modePrepared_.store(false); }
@@ -76,23 +80,30 @@ private:
     };
 
     const platform::CorvaneClient& Corvane() const;
-    bool OpenDriver();
-    bool OpenPassThrough();
+    // A transport to listed drive `index`: the driver's request record for a virtual drive
+    // (opening the one driver handle when needed), SG_IO on the node for a real drive,
+    // opened for reading and writing or, with `readOnlyFallback`, for reading only.
+    // nullptr when the drive cannot be reached.
+    std::unique_ptr<CommandTransport> OpenTransport(int index, bool readOnlyFallback);
+    void IdentifyDrives();
     static std::string LabelFor(char letter, const DriveIdentity& identity);
 
     int driveCount_ = 0;
     std::array<char, kMaxDrives> letters_{};
     std::array<std::string, kMaxDrives> paths_{};
+    std::array<AccessPath, kMaxDrives> accessPaths_{};
     std::array<DriveIdentity, kMaxDrives> identities_{};
     int selected_ = 0;
     std::atomic<char> currentLetter_{0};
-    AccessPath accessPath_ = AccessPath::PassThrough;
     std::atomic<DriveType> driveType_{DriveType::Atapi};
     std::atomic<bool> modePrepared_{false};
     const platform::CorvaneClient* corvane_ = nullptr;
 
-    mutable std::mutex requestMutex_;  // guards transport_
+    mutable std::mutex requestMutex_;  // guards transport_ and lastFailure_
+    // The driver handle outlives every transport that sends through it.
+    platform::CorvaneClient::Handle driverHandle_;
     std::unique_ptr<CommandTransport> transport_;
+    CommandFailure lastFailure_;
     Gate gate_{*this};
 };
 

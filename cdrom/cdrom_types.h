@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cdrom/msf.h"
+
 namespace velmora::cdrom {
 
 inline constexpr std::size_t kFrameBytes = 2352;  // one CD-DA frame
-inline constexpr std::uint32_t kFramesPerSecond = 75;
 inline constexpr std::size_t kTocBytes = 804;     // READ TOC answer: header + 100 descriptors
 inline constexpr std::size_t kInquiryBytes = 100;
 inline constexpr int kMaxDrives = 8;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "app/settings.h"
+#include "platform/scsi_codes.h"
 
 namespace velmora::cdrom {
 namespace {
@@ -43,11 +44,11 @@ ModeChange ModeChangeOf(DriveType type) {
 }
 
 ScsiCommand InquiryCommand(std::uint8_t* buffer) {
-    return MakeCommand({0x12, 0x00, 0x00, 0x00, 0x64, 0x00}, DataDirection::FromDrive, kInquiryBytes, buffer);
+    return MakeCommand({scsi::kInquiry, 0x00, 0x00, 0x00, 0x64, 0x00}, DataDirection::FromDrive, kInquiryBytes, buffer);
 }
 
 ScsiCommand ReadTocCommand(std::uint8_t* buffer) {
-    return MakeCommand({0x43, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x24, 0x00}, DataDirection::FromDrive,
+    return MakeCommand({scsi::kReadToc, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x24, 0x00}, DataDirection::FromDrive,
                        kTocBytes, buffer);
 }
 
@@ -61,16 +62,16 @@ ScsiCommand ReadAudioCommand(DriveType type, const ReadRequest& request) {
     std::uint8_t* buffer = request.buffer;
     switch (type) {
     case DriveType::Atapi:
-        return MakeCommand({0xBE, 0x04, 0x00, l2, l1, l0, 0x00, 0x00, n, 0xF0, 0x00, 0x00}, from, length, buffer);
+        return MakeCommand({scsi::kReadCd, 0x04, 0x00, l2, l1, l0, 0x00, 0x00, n, 0xF0, 0x00, 0x00}, from, length, buffer);
     case DriveType::Atapi2:
-        return MakeCommand({0xBE, 0x04, 0x00, l2, l1, l0, 0x00, 0x00, n, 0x10, 0x00, 0x00}, from, length, buffer);
+        return MakeCommand({scsi::kReadCd, 0x04, 0x00, l2, l1, l0, 0x00, 0x00, n, 0x10, 0x00, 0x00}, from, length, buffer);
     case DriveType::ScsiNec:
     case DriveType::ScsiPanasonic:
-        return MakeCommand({0xD4, 0x00, 0x00, l2, l1, l0, 0x00, 0x00, n, 0x00}, from, length, buffer);
+        return MakeCommand({scsi::kVendorReadD4, 0x00, 0x00, l2, l1, l0, 0x00, 0x00, n, 0x00}, from, length, buffer);
     case DriveType::ScsiPhilips:
     case DriveType::ScsiToshiba:
     case DriveType::ScsiToshiba2:
-        return MakeCommand({0x28, 0x00, 0x00, l2, l1, l0, 0x00, 0x00, n, 0x00}, from, length, buffer);
+        return MakeCommand({scsi::kRead10, 0x00, 0x00, l2, l1, l0, 0x00, 0x00, n, 0x00}, from, length, buffer);
     case DriveType::ScsiSony:
     case DriveType::ScsiPioneer:
     case DriveType::ScsiPlextor:
@@ -79,18 +80,18 @@ ScsiCommand ReadAudioCommand(DriveType type, const ReadRequest& request) {
     case DriveType::ScsiNakamichi:
         break;
     }
-    return MakeCommand({0xD8, 0x00, 0x00, l2, l1, l0, 0x00, 0x00, 0x00, n, 0x00, 0x00}, from, length, buffer);
+    return MakeCommand({scsi::kVendorReadD8, 0x00, 0x00, l2, l1, l0, 0x00, 0x00, 0x00, n, 0x00, 0x00}, from, length, buffer);
 }
 
 ScsiCommand ModeSelectCommand(DriveType type, std::uint8_t* parameters) {
     // The second type of that maker takes MODE SELECT without the page-format bit.
     const std::uint8_t pageFormat = type == DriveType::ScsiToshiba2 ? 0x00 : 0x10;
-    return MakeCommand({0x15, pageFormat, 0x00, 0x00, 0x0C, 0x00}, DataDirection::ToDrive,
+    return MakeCommand({scsi::kModeSelect6, pageFormat, 0x00, 0x00, 0x0C, 0x00}, DataDirection::ToDrive,
                        static_cast<std::uint32_t>(kModeParameterList.size()), parameters);
 }
 
 ScsiCommand ModeSenseCommand(std::uint8_t* parameters) {
-    return MakeCommand({0x1A, 0x00, 0x00, 0x00, 0x0C, 0x00}, DataDirection::FromDrive,
+    return MakeCommand({scsi::kModeSense6, 0x00, 0x00, 0x00, 0x0C, 0x00}, DataDirection::FromDrive,
                        static_cast<std::uint32_t>(kModeParameterList.size()), parameters);
 }
 

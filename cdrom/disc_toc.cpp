@@ -10,7 +10,6 @@ namespace velmora::cdrom {
 namespace {
 
 constexpr int kMaxRows = DiscToc::kMaxTracks - 1;
-constexpr std::uint32_t kLeadInFrames = 150;  // MSF addresses count from 00:02:00
 
 std::uint32_t DigitSum(std::uint32_t value) {
     std::uint32_t sum = 0;
@@ -42,10 +41,9 @@ std::uint32_t ComputeDiscId(const std::uint8_t* raw) {
     const int n = TocRowCount(raw);
     std::uint32_t sum = 0;
     for (int i = 0; i < n; ++i) {
-        const std::uint32_t seconds = (DescriptorStart(raw, i + 1) - DescriptorStart(raw, i)) / kFramesPerSecond;
-        sum += DigitSum(seconds);
+        sum += DigitSum(WholeSeconds(DescriptorStart(raw, i + 1) - DescriptorStart(raw, i)));
     }
-    const std::uint32_t total = (DescriptorStart(raw, n) - DescriptorStart(raw, 0)) / kFramesPerSecond;
+    const std::uint32_t total = WholeSeconds(DescriptorStart(raw, n) - DescriptorStart(raw, 0));
     return ((sum % 255) << 24) | (total << 8) | static_cast<std::uint32_t>(n);
 }
 
@@ -57,11 +55,11 @@ std::vector<TrackRow> BuildTocRows(DiscToc& toc) {
         const std::uint32_t start = DescriptorStart(toc.raw.data(), i);
         const std::uint32_t end = DescriptorStart(toc.raw.data(), i + 1);
         const std::uint32_t frames = end - start;
-        const std::uint32_t seconds = frames / kFramesPerSecond;
+        const Msf length = Msf::FromFrames(frames);
         TrackRow row;
         row.number = Format("%02d", i + 1);
         row.title = Format(res::LoadString(57730), DescriptorTrackNumber(toc.raw.data(), i));
-        row.length = Format("%02u:%02u", seconds / 60, seconds % 60);
+        row.length = Format("%02u:%02u", length.minute, length.second);
         row.size = Format("%0.2f", static_cast<double>(frames) * static_cast<double>(kFrameBytes) / 1048576.0);
         row.itemData = i;
         row.checked = false;
@@ -97,20 +95,7 @@ bool ReadDiscToc(CdDevice& device, DiscToc& toc) {
 
 std::uint32_t MediaIdentity(const std::uint8_t* raw) {
     const int n = TocRowCount(raw);
-    std::uint32_t identity = 0;
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t address = DescriptorStart(raw, i) + kLeadInFrames;
-        const std::uint32_t minutes = address / (kFramesPerSecond * 60);
-        const std::uint32_t seconds = (address / kFramesPerSecond) % 60;
-        const std::uint32_t frames = address % kFramesPerSecond;
-        identity += (minutes << 16) | (seconds << 8) | frames;
-    }
-    if (n > 0 && n < 3) {
-        const std::uint32_t firstStart = DescriptorStart(raw, 0);
-        identity += (firstStart + kLeadInFrames) % kFramesPerSecond;
-        identity += DescriptorStart(raw, n) - firstStart;
-    }
-    return identity;
+    return cdrom::MediaIdentity(n, [raw](int i) { return DescriptorStart(raw, i); }, DescriptorStart(raw, n));
 }
 
 std::string VolumeIdFromAnswer(const std::string& decimalAnswer) {

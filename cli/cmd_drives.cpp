@@ -30,23 +30,25 @@ int RunDrives(const std::vector<std::string>& args) {
     const int saved = Settings().CDROMDriver;
     device.SetCurrentDrive(saved >= 0 && saved < device.DriveCount() ? saved : 0);
     const bool opened = device.OpenCdDevice();
-    const char* path = cdrom::AccessPathName(device.accessPath());
     const cdrom::DriveType type = device.driveType();
 
+    // Each drive shows its own access path; the top-level one is the chosen drive's.
     if (json) {
-        std::printf("{\"accessPath\": \"%s\", \"selected\": %d, \"drives\": [", path, device.SelectedIndex());
+        std::printf("{\"accessPath\": \"%s\", \"selected\": %d, \"drives\": [",
+                    cdrom::AccessPathName(device.accessPath()), device.SelectedIndex());
         for (int i = 0; i < device.DriveCount(); ++i) {
             std::printf("%s\n  {\"index\": %d, \"letter\": \"%c\", \"label\": %s, \"device\": %s, \"accessPath\": \"%s\", "
                         "\"driveType\": %d, \"driveTypeLabel\": %s}",
                         i ? "," : "", i, device.DriveLetter(i), JsonString(device.DriveLabelOf(i)).c_str(),
-                        JsonString(device.DevicePath(i)).c_str(), path, static_cast<int>(type),
-                        JsonString(cdrom::DriveTypeLabel(type)).c_str());
+                        JsonString(device.DevicePath(i)).c_str(), cdrom::AccessPathName(device.AccessPathOf(i)),
+                        static_cast<int>(type), JsonString(cdrom::DriveTypeLabel(type)).c_str());
         }
         std::printf("\n]}\n");
     } else {
         for (int i = 0; i < device.DriveCount(); ++i)
             std::printf("%c %d  %-30s  %-13s  %d %s\n", i == device.SelectedIndex() ? '*' : ' ', i,
-                        device.DriveLabelOf(i).c_str(), path, static_cast<int>(type), cdrom::DriveTypeLabel(type));
+                        device.DriveLabelOf(i).c_str(), cdrom::AccessPathName(device.AccessPathOf(i)),
+                        static_cast<int>(type), cdrom::DriveTypeLabel(type));
     }
     if (!opened) {
         std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(57694));

@@ -31,9 +31,8 @@ constexpr std::uint32_t kFrameBytes = 2352;
 
 void Log(const std::string& line) { AppendLogLine(line); }
 
-// The drive's read routines only say whether a request was delivered; the system text
-// for an undelivered read is that of an I/O error.
-std::string ReadErrorText() { return std::string(std::strerror(EIO)) + "\n"; }
+// Why the drive's last read failed, ending in a line break as the system's error texts do.
+std::string ReadErrorText(const cdrom::CdDevice& device) { return device.LastFailureText() + "\n"; }
 
 void LogFileError(const File& file) {
     const std::string cause = detail::FormatText(LoadString(57718), file.ErrorText().substr(0, 255).c_str());
@@ -57,9 +56,10 @@ void TrimSilence(std::uint32_t& start, std::uint32_t& end, std::uint32_t leading
     // one-second minimum, not an end that wraps round to a huge address.
     const std::int64_t last = end;
     std::int64_t s = std::int64_t{start} + leading;
-    if (s > last - 75) s = std::max<std::int64_t>(last - 75, 0);
+    constexpr std::int64_t kOneSecond = cdrom::kFramesPerSecond;
+    if (s > last - kOneSecond) s = std::max<std::int64_t>(last - kOneSecond, 0);
     std::int64_t e = last - trailing;
-    if (e < s + 75) e = s + 75;
+    if (e < s + kOneSecond) e = s + kOneSecond;
     start = static_cast<std::uint32_t>(s);
     end = static_cast<std::uint32_t>(std::min<std::int64_t>(e, 0xFFFFFFFF));
 }
@@ -93,12 +93,14 @@ bool ExtractTrack(RipJob& job) {
     cdrom::ReadRequest request;
     request.buffer = buffer.get();
 
-    // Warm-up read just before the track, so the drive is spun up and positioned.
+    // Warm-up read just before the track, so the drive is spun up and positioned. It ends
+    // at the track's end at the latest: a disc shorter than the buffer has no frames
+    // beyond that to read.
     request.startLba = start > bufferFrames ? start - bufferFrames : 0;
-    request.frameCount = bufferFrames;
-    request.byteCount = bufferFrames * kFrameBytes;
-    if (!job.device->ReadAudio(request)) {
-        Log(StampedLine(LoadString(57719), ReadErrorText()));
+    request.frameCount = std::min(bufferFrames, end > request.startLba ? end - request.startLba : 0);
+    request.byteCount = request.frameCount * kFrameBytes;
+    if (request.frameCount > 0 && !job.device->ReadAudio(request)) {
+        Log(StampedLine(LoadString(57719), ReadErrorText(*job.device)));
         if (!settings.BoolSkipError) return false;
     }
 
@@ -158,7 +160,7 @@ bool ExtractTrack(RipJob& job) {
             written += request.byteCount;
             PostProgress(job, static_cast<std::uint32_t>(std::uint64_t{cur - start} * 1000 / (end - start)), loopStart);
         } else {
-            Log(StampedLine(LoadString(57719), ReadErrorText()));
+            Log(StampedLine(LoadString(57719), ReadErrorText(*job.device)));
             if (!settings.BoolSkipError) return abandon();
         }
         cur += count;

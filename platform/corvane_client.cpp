@@ -6,12 +6,13 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/little_endian.h"
+#include "platform/scsi_codes.h"
 
 namespace velmora::platform {
 namespace {
 
 constexpr const char* kLibraryName = "libcorvane.so";
-constexpr std::uint8_t kStatusGood = 0x00;
+using scsi::kStatusGood;
 
 template <typename F>
 F Symbol(const DynamicLibrary& lib, const char* name) {

@@ -26,7 +26,8 @@ inline constexpr std::size_t kHeaderLength = 12;   // 4 bytes: 64
 inline constexpr std::size_t kTransferLength = 16;  // 4 bytes
 inline constexpr std::size_t kBufferLow = 24;      // 4 bytes
 inline constexpr std::size_t kBufferHigh = 28;     // 4 bytes
-inline constexpr std::size_t kSense = 32;          // 16 bytes, written by the driver
+inline constexpr std::size_t kSense = 32;          // written by the driver on CHECK CONDITION
+inline constexpr std::size_t kSenseSize = 16;
 inline constexpr std::size_t kCdb = 48;            // 16 bytes
 }  // namespace corvane_request
 

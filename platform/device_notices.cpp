@@ -25,18 +25,18 @@ namespace {
 constexpr int kPollIntervalMs = 2000;  // drive-status polling where udev is missing
 constexpr int kPolledDrives = 8;
 
-// "sr3" -> 'G'; 0 for any other name.
-[[maybe_unused]] char LetterOfSrName(const char* name) {
-    if (!name || std::strncmp(name, "sr", 2) != 0) return 0;
+// "sr3" -> 3; -1 for any other name.
+[[maybe_unused]] int NodeOfSrName(const char* name) {
+    if (!name || std::strncmp(name, "sr", 2) != 0) return -1;
     const char* digits = name + 2;
-    if (!*digits) return 0;
+    if (!*digits) return -1;
     int n = 0;
     for (const char* p = digits; *p; ++p) {
-        if (*p < '0' || *p > '9') return 0;
+        if (*p < '0' || *p > '9') return -1;
         n = n * 10 + (*p - '0');
-        if (n > 22) return 0;  // letters end at Z
+        if (n > kLastDriveLetter - kFirstDriveLetter) return -1;  // letters end at Z
     }
-    return static_cast<char>('D' + n);
+    return n;
 }
 
 #ifdef VELMORA_HAVE_UDEV
@@ -51,8 +51,8 @@ using DevicePtr = std::unique_ptr<udev_device, UdevDeleter>;
 #endif
 
 // Media presence of /dev/srN by the drive-status ioctl; false when it cannot be asked.
-bool PolledMediaPresent(char letter) {
-    const int fd = ::open(DeviceNodeForLetter(letter).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+bool PolledMediaPresent(int node) {
+    const int fd = ::open(DeviceNode(node).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     const int status = ::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
     ::close(fd);
@@ -133,7 +133,7 @@ void DeviceNoticeWatcher::Run() {
     const bool polling = sources_.realDrives && udevFd < 0;
     std::array<bool, kPolledDrives> present{};
     if (polling)
-        for (int i = 0; i < kPolledDrives; ++i) present[i] = PolledMediaPresent(static_cast<char>('D' + i));
+        for (int i = 0; i < kPolledDrives; ++i) present[i] = PolledMediaPresent(i);
 
     while (!stop_.load()) {
         std::array<pollfd, 2> fds{};
@@ -153,7 +153,10 @@ void DeviceNoticeWatcher::Run() {
             DevicePtr device(udev_monitor_receive_device(monitor.get()));
             if (device) {
                 const char* action = udev_device_get_action(device.get());
-                const char letter = LetterOfSrName(udev_device_get_sysname(device.get()));
+                // A real drive's letter depends on the virtual drives beside it, so it is
+                // looked up when the notice comes.
+                const int node = NodeOfSrName(udev_device_get_sysname(device.get()));
+                const char letter = node >= 0 ? LetterOfRealDrive(node) : 0;
                 const char* changed = udev_device_get_property_value(device.get(), "DISK_MEDIA_CHANGE");
                 if (letter && action && std::strcmp(action, "change") == 0 && changed &&
                     std::strcmp(changed, "1") == 0) {
@@ -168,10 +171,11 @@ void DeviceNoticeWatcher::Run() {
 #endif
         if (polling) {
             for (int i = 0; i < kPolledDrives && !stop_.load(); ++i) {
-                const char letter = static_cast<char>('D' + i);
-                const bool now = PolledMediaPresent(letter);
+                const bool now = PolledMediaPresent(i);
                 if (now == present[i]) continue;
                 present[i] = now;
+                const char letter = LetterOfRealDrive(i);
+                if (!letter) continue;
                 if (now)
                     handler_.OnMediaArrival(letter);
                 else

@@ -1,6 +1,7 @@
 #include "platform/scsi_transport.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <scsi/sg.h>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "platform/little_endian.h"
+#include "platform/scsi_codes.h"
 
 namespace velmora::platform {
 namespace {
@@ -19,7 +21,7 @@ int SystemOpen(const char* path, int flags) { return ::open(path, flags); }
 std::atomic<ScsiIoctlFunction> g_ioctl{SystemIoctl};
 std::atomic<DeviceOpenFunction> g_open{SystemOpen};
 
-constexpr std::uint8_t kStatusGood = 0x00;
+using scsi::kStatusGood;
 
 }  // namespace
 
@@ -70,9 +72,15 @@ ScsiDevice ScsiDevice::Open(const std::string& path, bool readWrite) {
     return ScsiDevice(g_open.load()(path.c_str(), flags));
 }
 
-bool ExecutePassThrough(const ScsiDevice& device, PassThroughBlock& block, void* buffer) {
+bool ExecutePassThrough(const ScsiDevice& device, PassThroughBlock& block, void* buffer, PassThroughStatus* status) {
     using namespace pass_through;
-    if (!device.IsOpen()) return false;
+    PassThroughStatus local;
+    PassThroughStatus& outcome = status ? *status : local;
+    outcome = PassThroughStatus{};
+    if (!device.IsOpen()) {
+        outcome.systemError = EBADF;
+        return false;
+    }
     const std::uint32_t length = GetLE32(&block[kDataTransferLength]);
 
     sg_io_hdr_t hdr{};
@@ -89,9 +97,16 @@ bool ExecutePassThrough(const ScsiDevice& device, PassThroughBlock& block, void*
     hdr.sbp = &block[kSenseArea];
     hdr.mx_sb_len = static_cast<unsigned char>(kSenseAreaSize);
 
+    errno = 0;
     const int rc = g_ioctl.load()(device.fd(), SG_IO, &hdr);
     block[kScsiStatus] = hdr.status;
-    if (rc != 0) return false;
+    if (rc != 0) {
+        outcome.systemError = errno ? errno : EIO;
+        return false;
+    }
+    outcome.hostStatus = hdr.host_status;
+    outcome.driverStatus = hdr.driver_status;
+    outcome.senseLength = hdr.sb_len_wr > kSenseAreaSize ? kSenseAreaSize : hdr.sb_len_wr;
     // A transport or driver error means the command never completed on the drive.
     if (hdr.host_status != 0) return false;
     // Low bits: DRIVER_BUSY .. DRIVER_HARD; bit 3 (DRIVER_SENSE) only says sense data came back.

@@ -62,12 +62,24 @@ private:
     int fd_ = -1;
 };
 
+// What the SCSI generic layer reported beside the SCSI status.
+struct PassThroughStatus {
+    int systemError = 0;        // errno of a failed SG_IO call, else 0
+    unsigned hostStatus = 0;    // host adapter status (DID_...)
+    unsigned driverStatus = 0;  // driver status (DRIVER_... and the suggestion bits)
+    unsigned senseLength = 0;   // bytes of sense data written into the sense area
+};
+// Host and driver status values that mean the command timed out.
+inline constexpr unsigned kHostTimeOut = 0x03;    // DID_TIME_OUT
+inline constexpr unsigned kDriverTimeOut = 0x06;  // DRIVER_TIMEOUT
+
 // Sends the block's command through SG_IO with `buffer` as the data buffer. True only when
 // the request reached the drive and the drive ended it with status GOOD; a command the drive
 // rejected (CHECK CONDITION, BUSY, ...) or a transport error counts as not delivered.
 // Afterwards byte 2 of the block holds the SCSI status and the sense area whatever sense
-// data the drive returned.
-bool ExecutePassThrough(const ScsiDevice& device, PassThroughBlock& block, void* buffer);
+// data the drive returned; `status`, when given, receives the rest of the outcome.
+bool ExecutePassThrough(const ScsiDevice& device, PassThroughBlock& block, void* buffer,
+                        PassThroughStatus* status = nullptr);
 
 // Test seams. Each setter returns the previous function; nullptr restores the system call.
 using ScsiIoctlFunction = int (*)(int fd, unsigned long request, void* arg);

@@ -1,7 +1,6 @@
 #include "platform/system_info.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -25,10 +24,6 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Letters D..Z: A to C never name a CD-ROM drive.
-constexpr char kFirstLetter = 'D';
-constexpr char kLastLetter = 'Z';
-
 }  // namespace
 
 void SetDeviceNodeFolder(const std::string& folder) {
@@ -45,35 +40,46 @@ std::string CorvaneDrivesFolder() {
 
 bool CorvaneDriverInstalled() { return DirectoryExists(CorvaneDrivesFolder()); }
 
-std::uint32_t PlatformVersion() {
-    // The low word carries a version number only for show; callers test the family bit.
-    constexpr std::uint32_t kVersion = 0x0004;
-    return CorvaneDriverInstalled() ? (kDriverFamilyBit | kVersion) : kVersion;
-}
-
-std::string DeviceNodeForLetter(char letter) {
-    return NodeFolder() + "sr" + std::to_string(letter - kFirstLetter);
-}
+std::string DeviceNode(int node) { return NodeFolder() + "sr" + std::to_string(node); }
 
 std::string CorvaneDriveFolder(char letter) { return CorvaneDrivesFolder() + "/" + letter; }
 
-std::vector<std::string> LogicalDriveRoots() {
-    std::vector<std::string> roots;
-    const bool driver = IsDriverFamily(PlatformVersion());
-    for (char letter = kFirstLetter; letter <= kLastLetter; ++letter) {
-        const bool present = driver ? DirectoryExists(CorvaneDriveFolder(letter)) : Exists(DeviceNodeForLetter(letter));
-        if (present) roots.push_back(std::string(1, letter) + ":\\");
+std::vector<CdromDrive> AssignDriveLetters(const std::string& virtualLetters, const std::vector<int>& realNodes) {
+    std::vector<CdromDrive> drives;
+    auto taken = [&](char letter) {
+        return std::any_of(drives.begin(), drives.end(), [&](const CdromDrive& d) { return d.letter == letter; });
+    };
+    for (char letter : virtualLetters) {
+        if (letter < kFirstDriveLetter || letter > kLastDriveLetter || taken(letter)) continue;
+        drives.push_back({letter, true, -1, CorvaneDriveFolder(letter)});
     }
-    return roots;
+    for (int node : realNodes) {
+        if (node < 0 || node > kLastDriveLetter - kFirstDriveLetter) continue;
+        char letter = static_cast<char>(kFirstDriveLetter + node);
+        while (letter <= kLastDriveLetter && taken(letter)) ++letter;
+        if (letter > kLastDriveLetter) continue;  // no letter left
+        drives.push_back({letter, false, node, DeviceNode(node)});
+    }
+    std::sort(drives.begin(), drives.end(), [](const CdromDrive& a, const CdromDrive& b) { return a.letter < b.letter; });
+    if (drives.size() > static_cast<std::size_t>(kMaxListedDrives)) drives.resize(kMaxListedDrives);
+    return drives;
 }
 
-unsigned DriveTypeOfRoot(const std::string& root) {
-    if (root.size() < 2 || root[1] != ':') return kDriveTypeNoRootDir;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
-    if (letter < kFirstLetter || letter > kLastLetter) return kDriveTypeNoRootDir;
-    const bool driver = IsDriverFamily(PlatformVersion());
-    const bool present = driver ? DirectoryExists(CorvaneDriveFolder(letter)) : Exists(DeviceNodeForLetter(letter));
-    return present ? kDriveTypeCdRom : kDriveTypeNoRootDir;
+std::vector<CdromDrive> ListCdromDrives() {
+    std::string virtualLetters;
+    if (CorvaneDriverInstalled())
+        for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter)
+            if (DirectoryExists(CorvaneDriveFolder(letter))) virtualLetters += letter;
+    std::vector<int> realNodes;
+    for (int node = 0; node <= kLastDriveLetter - kFirstDriveLetter; ++node)
+        if (Exists(DeviceNode(node))) realNodes.push_back(node);
+    return AssignDriveLetters(virtualLetters, realNodes);
+}
+
+char LetterOfRealDrive(int node) {
+    for (const CdromDrive& drive : ListCdromDrives())
+        if (!drive.isVirtual && drive.node == node) return drive.letter;
+    return 0;
 }
 
 }  // namespace velmora::platform

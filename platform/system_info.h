@@ -1,18 +1,11 @@
 #pragma once
-// What the system says about itself and its drives: the platform version (whose top bit
-// marks the family that reaches drives through the Corvane driver) and the logical drive
-// list with each root's drive type.
-#include <cstdint>
+// What the system says about its CD-ROM drives: the real drives (SCSI CD-ROM nodes
+// /dev/srN) and the Corvane driver's virtual drives (sub-folders of its drive folder),
+// listed together with the letter each one goes by.
 #include <string>
 #include <vector>
 
 namespace velmora::platform {
-
-// Top bit of the version word: the driver family.
-inline constexpr std::uint32_t kDriverFamilyBit = 0x80000000u;
-// Drive type of a root that is a CD-ROM drive; 1 for a root that does not exist.
-inline constexpr unsigned kDriveTypeCdRom = 5;
-inline constexpr unsigned kDriveTypeNoRootDir = 1;
 
 // The Corvane driver's drive folder: $CORVANE_DRIVES, else $XDG_RUNTIME_DIR/corvane, else
 // /tmp/corvane-<uid>. Read from the environment on every call; no trailing '/'.
@@ -20,20 +13,32 @@ std::string CorvaneDrivesFolder();
 // The driver counts as installed when its drive folder exists.
 bool CorvaneDriverInstalled();
 
-// The version word: kDriverFamilyBit set exactly when the driver is installed.
-std::uint32_t PlatformVersion();
-inline bool IsDriverFamily(std::uint32_t version) { return (version & kDriverFamilyBit) != 0; }
+// Drive letters run from D to Z: A to C never name a CD-ROM drive.
+inline constexpr char kFirstDriveLetter = 'D';
+inline constexpr char kLastDriveLetter = 'Z';
+// At most this many drives are listed.
+inline constexpr int kMaxListedDrives = 8;
 
-// The roots of the logical drives ("D:\", "E:\", ...) in the system's order. With the
-// driver installed these are its drives (sub-folders of the drive folder named by one
-// letter D..Z, in letter order); otherwise one per SCSI CD-ROM node /dev/srN that exists,
-// with letter 'D' + N, in number order.
-std::vector<std::string> LogicalDriveRoots();
-// kDriveTypeCdRom for a root of the list above, kDriveTypeNoRootDir otherwise.
-unsigned DriveTypeOfRoot(const std::string& root);
+// One CD-ROM drive: a real drive's node or a virtual drive's folder, and its letter.
+struct CdromDrive {
+    char letter = 0;
+    bool isVirtual = false;
+    int node = -1;     // N of /dev/srN; -1 for a virtual drive
+    std::string path;  // the device node, or the virtual drive's folder
+};
 
-// The device node of drive `letter` on the pass-through path: /dev/sr<letter - 'D'>.
-std::string DeviceNodeForLetter(char letter);
+// Letters for the drives found. A virtual drive keeps its letter; real drive srN takes
+// 'D' + N or, when another drive already holds that letter, the next free one (nodes are
+// placed in the order given). At most kMaxListedDrives, in letter order.
+std::vector<CdromDrive> AssignDriveLetters(const std::string& virtualLetters, const std::vector<int>& realNodes);
+// The drives of the machine: the driver's drives (when it is installed) and every SCSI
+// CD-ROM node that exists, lettered as above.
+std::vector<CdromDrive> ListCdromDrives();
+// The letter real drive srN goes by in ListCdromDrives(); 0 when it is not listed.
+char LetterOfRealDrive(int node);
+
+// The device node /dev/srN (inside the node folder below).
+std::string DeviceNode(int node);
 // The folder of a driver drive: CorvaneDrivesFolder() + "/" + letter.
 std::string CorvaneDriveFolder(char letter);
 

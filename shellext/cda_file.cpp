@@ -15,23 +15,19 @@ using platform::PutLE32;
 constexpr std::uint32_t kRiffSize = kFileSize - 8;
 constexpr std::uint32_t kFormatChunkSize = 24;
 
+// The record keeps each field in one byte: frame, second, minute, 0.
 std::uint32_t PackMsf(const Msf& msf) {
-    return static_cast<std::uint32_t>(msf.frame) | (static_cast<std::uint32_t>(msf.second) << 8) |
-           (static_cast<std::uint32_t>(msf.minute) << 16);
+    return Msf{msf.minute > 255 ? 255 : msf.minute, msf.second & 0xFF, msf.frame & 0xFF}.Packed();
 }
 
-Msf UnpackMsf(std::uint32_t packed) {
-    return Msf{static_cast<std::uint8_t>(packed >> 16), static_cast<std::uint8_t>(packed >> 8),
-               static_cast<std::uint8_t>(packed)};
-}
+Msf UnpackMsf(std::uint32_t packed) { return Msf{(packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF}; }
 
 }  // namespace
 
 Msf FramesToMsf(std::uint32_t frames) {
-    const std::uint32_t seconds = frames / kFramesPerSecond;
-    const std::uint32_t minutes = seconds / 60;
-    return Msf{static_cast<std::uint8_t>(minutes > 255 ? 255 : minutes), static_cast<std::uint8_t>(seconds % 60),
-               static_cast<std::uint8_t>(frames % kFramesPerSecond)};
+    Msf msf = Msf::FromFrames(frames);
+    if (msf.minute > 255) msf.minute = 255;
+    return msf;
 }
 
 Record MakeRecord(int trackNumber, std::uint32_t discSerial, std::uint32_t startLba, std::uint32_t lengthFrames) {
@@ -40,7 +36,7 @@ Record MakeRecord(int trackNumber, std::uint32_t discSerial, std::uint32_t start
     r.discSerial = discSerial;
     r.startSector = startLba;
     r.lengthSectors = lengthFrames;
-    r.start = FramesToMsf(startLba + kLeadInFrames);
+    r.start = FramesToMsf(startLba + cdrom::kLeadInFrames);
     r.length = FramesToMsf(lengthFrames);
     return r;
 }

@@ -13,17 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cdrom/msf.h"
+
 namespace velmora::cda {
 
 inline constexpr std::size_t kFileSize = 44;
-inline constexpr std::uint32_t kFramesPerSecond = 75;
-inline constexpr std::uint32_t kLeadInFrames = 150;  // 2 seconds before LBA 0
 
-struct Msf {
-    std::uint8_t minute = 0;
-    std::uint8_t second = 0;
-    std::uint8_t frame = 0;
-};
+using Msf = cdrom::Msf;
 
 struct Record {
     std::uint16_t version = 1;
@@ -37,7 +33,7 @@ struct Record {
 
 enum class ParseResult { Ok, TooShort, NotRiff, NotCdda };
 
-// Frames as minutes/seconds/frames; minutes beyond 255 are cut to 255.
+// Frames as minutes/seconds/frames; minutes beyond 255 (the record's byte) are cut to 255.
 Msf FramesToMsf(std::uint32_t frames);
 
 // The record of a track starting at `startLba` and `lengthFrames` long, with both MSF fields

@@ -4,30 +4,16 @@
 #include <cstring>
 #include <regex>
 
+#include "cdrom/msf.h"
 #include "disc_image.h"
 #include "file_util.h"
 #include "platform/little_endian.h"
 
 namespace corvane {
 
+using velmora::cdrom::Msf;
 using velmora::platform::PutLE16;
 using velmora::platform::PutLE32;
-
-namespace {
-
-// Frame, second, minute, 0: the order the record stores a time in.
-void PutMsf(std::uint8_t* p, std::uint32_t frames) {
-    p[0] = static_cast<std::uint8_t>(frames % 75);
-    p[1] = static_cast<std::uint8_t>((frames / 75) % 60);
-    p[2] = static_cast<std::uint8_t>(frames / (75 * 60));
-    p[3] = 0;
-}
-
-std::uint32_t PackedMsf(std::uint32_t frames) {
-    return ((frames / (75 * 60)) << 16) | (((frames / 75) % 60) << 8) | (frames % 75);
-}
-
-}  // namespace
 
 std::array<std::uint8_t, kCdaFileSize> BuildCdaRecord(int trackNumber, std::uint32_t discSerial,
                                                       std::uint32_t startLba, std::uint32_t lengthFrames) {
@@ -42,20 +28,17 @@ std::array<std::uint8_t, kCdaFileSize> BuildCdaRecord(int trackNumber, std::uint
     PutLE32(r.data() + 24, discSerial);
     PutLE32(r.data() + 28, startLba);
     PutLE32(r.data() + 32, lengthFrames);
-    PutMsf(r.data() + 36, startLba + 150);
-    PutMsf(r.data() + 40, lengthFrames);
+    // Times as frame, second, minute, 0; discs end before minute 100, so each fits its byte.
+    PutLE32(r.data() + 36, Msf::FromLba(startLba).Packed());
+    PutLE32(r.data() + 40, Msf::FromFrames(lengthFrames).Packed());
     return r;
 }
 
 std::uint32_t DiscSerial(const DiscImage& disc) {
     const auto& tracks = disc.tracks();
-    std::uint32_t serial = 0;
-    for (const TocTrack& track : tracks) serial += PackedMsf(track.start + 150);
-    if (tracks.size() < 3) {
-        serial += (tracks.front().start + 150) % 75;
-        serial += disc.leadOut() - tracks.front().start;
-    }
-    return serial;
+    return velmora::cdrom::MediaIdentity(
+        static_cast<int>(tracks.size()), [&](int i) { return tracks[static_cast<std::size_t>(i)].start; },
+        disc.leadOut());
 }
 
 bool PublishCdaFiles(const std::filesystem::path& driveFolder, const DiscImage& disc, std::string* error) {

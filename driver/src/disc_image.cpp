@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cdrom/msf.h"
 #include "wav_source.h"
 
 namespace corvane {
@@ -24,10 +25,10 @@ void WriteSectorHeader(std::uint8_t* sector, std::uint32_t lba, TrackMode mode) 
     sector[0] = 0x00;
     std::memset(sector + 1, 0xFF, 10);
     sector[11] = 0x00;
-    const std::uint32_t address = lba + 150;
-    sector[12] = Bcd(address / (60 * 75));
-    sector[13] = Bcd((address / 75) % 60);
-    sector[14] = Bcd(address % 75);
+    const velmora::cdrom::Msf address = velmora::cdrom::Msf::FromLba(lba);
+    sector[12] = Bcd(address.minute);
+    sector[13] = Bcd(address.second);
+    sector[14] = Bcd(address.frame);
     sector[15] = mode == TrackMode::Mode2_2352 ? 2 : 1;
 }
 

@@ -4,20 +4,22 @@
 #include <cstring>
 #include <thread>
 
+#include "cdrom/msf.h"
 #include "disc_image.h"
 
 namespace corvane {
 namespace {
 
-constexpr std::uint8_t kTestUnitReady = 0x00;
-constexpr std::uint8_t kInquiry = 0x12;
-constexpr std::uint8_t kModeSelect6 = 0x15;
-constexpr std::uint8_t kModeSense6 = 0x1A;
-constexpr std::uint8_t kRead10 = 0x28;
-constexpr std::uint8_t kReadToc = 0x43;
-constexpr std::uint8_t kReadCd = 0xBE;
-constexpr std::uint8_t kVendorReadD4 = 0xD4;
-constexpr std::uint8_t kVendorReadD8 = 0xD8;
+// Operation codes, named as the program names them.
+using velmora::scsi::kInquiry;
+using velmora::scsi::kModeSelect6;
+using velmora::scsi::kModeSense6;
+using velmora::scsi::kRead10;
+using velmora::scsi::kReadCd;
+using velmora::scsi::kReadToc;
+using velmora::scsi::kTestUnitReady;
+using velmora::scsi::kVendorReadD4;
+using velmora::scsi::kVendorReadD8;
 
 // Additional sense codes.
 constexpr std::uint8_t kAscInvalidOpcode = 0x20;
@@ -26,7 +28,7 @@ constexpr std::uint8_t kAscInvalidFieldInCdb = 0x24;
 constexpr std::uint8_t kAscParameterListLength = 0x1A;
 constexpr std::uint8_t kAscInvalidFieldInParameters = 0x26;
 constexpr std::uint8_t kAscUnrecoveredReadError = 0x11;
-constexpr std::uint8_t kAscMediumNotPresent = 0x3A;
+using velmora::scsi::kAscMediumNotPresent;
 constexpr std::uint8_t kAscIllegalModeForTrack = 0x64;
 
 constexpr std::size_t kInquiryLength = 56;  // standard data plus 20 bytes of vendor text
@@ -102,11 +104,11 @@ void PutAddress(std::uint8_t* p, std::uint32_t lba, bool msf) {
         PutBe32(p, lba);
         return;
     }
-    const std::uint32_t address = lba + 150;
+    const velmora::cdrom::Msf address = velmora::cdrom::Msf::FromLba(lba);
     p[0] = 0;
-    p[1] = static_cast<std::uint8_t>(address / (60 * 75));
-    p[2] = static_cast<std::uint8_t>((address / 75) % 60);
-    p[3] = static_cast<std::uint8_t>(address % 75);
+    p[1] = static_cast<std::uint8_t>(address.minute);
+    p[2] = static_cast<std::uint8_t>(address.second);
+    p[3] = static_cast<std::uint8_t>(address.frame);
 }
 
 ScsiResult ReadToc(const DiscImage* disc, const std::uint8_t* cdb, std::uint8_t* buffer, std::uint32_t transferLength) {
@@ -199,7 +201,8 @@ void Pace(const DriveConfig& config, DriveState& state, std::uint32_t frames) {
     using Clock = std::chrono::steady_clock;
     const auto now = Clock::now();
     const auto start = std::max(now, state.nextRead);
-    const auto duration = std::chrono::microseconds(static_cast<std::int64_t>(frames) * 1000000 / (75 * config.speed));
+    const auto duration = std::chrono::microseconds(static_cast<std::int64_t>(frames) * 1000000 /
+                                                    (velmora::cdrom::kFramesPerSecond * config.speed));
     state.nextRead = start + duration;
     std::this_thread::sleep_until(state.nextRead);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/scsi_codes.h"
 #include "drive_folder.h"
 
 namespace corvane {
@@ -34,8 +35,8 @@ struct DriveState {
     std::chrono::steady_clock::time_point nextRead{};  // read pacing at a set speed
 };
 
-inline constexpr std::uint8_t kStatusGood = 0x00;
-inline constexpr std::uint8_t kStatusCheckCondition = 0x02;
+using velmora::scsi::kStatusCheckCondition;
+using velmora::scsi::kStatusGood;
 
 struct ScsiResult {
     std::uint8_t status = kStatusGood;
@@ -44,9 +45,9 @@ struct ScsiResult {
     std::uint8_t ascq = 0;
 };
 
-inline constexpr std::uint8_t kSenseNotReady = 0x02;
-inline constexpr std::uint8_t kSenseMediumError = 0x03;
-inline constexpr std::uint8_t kSenseIllegalRequest = 0x05;
+using velmora::scsi::kSenseIllegalRequest;
+using velmora::scsi::kSenseMediumError;
+using velmora::scsi::kSenseNotReady;
 
 // Executes one command. `buffer` holds `transferLength` bytes; nothing beyond them is
 // touched, and a command that ends in CHECK CONDITION leaves the buffer as it was,

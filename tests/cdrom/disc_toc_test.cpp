@@ -114,6 +114,29 @@ TEST(CdromToc, TrackNumbersOutsideTheAnswerStayInBounds) {
     EXPECT_EQ(toc.trackCount, 0);
 }
 
+TEST(CdromMsf, FramesAndAbsoluteAddresses) {
+    using cdrom::Msf;
+    struct Case {
+        std::uint32_t frames;
+        Msf plain;     // as a length
+        Msf absolute;  // as the address of that LBA
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0}, {0, 2, 0}},
+        {74, {0, 0, 74}, {0, 2, 74}},
+        {4499, {0, 59, 74}, {1, 1, 74}},
+        {16000, {3, 33, 25}, {3, 35, 25}},
+        {449849, {99, 57, 74}, {99, 59, 74}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Msf::FromFrames(c.frames), c.plain) << c.frames;
+        EXPECT_EQ(Msf::FromLba(c.frames), c.absolute) << c.frames;
+        EXPECT_EQ(c.plain.Frames(), c.frames);
+        EXPECT_EQ(c.absolute.Frames(), c.frames + cdrom::kLeadInFrames);
+    }
+    EXPECT_EQ((Msf{3, 35, 25}.Packed()), 0x032319u);
+}
+
 TEST(CdromVolumeId, FromTheMediaIdentity) {
     EXPECT_EQ(cdrom::VolumeIdFromAnswer("1234"), "4D2");
     EXPECT_EQ(cdrom::VolumeIdFromAnswer("255abc"), "FF");

@@ -6,7 +6,9 @@
 #include <scsi/sg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -142,6 +144,66 @@ TEST_F(CdromPassThroughTest, ClosedDeviceSendsNothing) {
     std::uint8_t data[100];
     EXPECT_FALSE(transport.Deliver(cdrom::InquiryCommand(data)));
     EXPECT_TRUE(g_seen.empty());
+}
+
+// What SG_IO reports for one failed request, and the reason the log then gives.
+struct FailedAnswer {
+    int rc;
+    int error;  // errno when rc is -1
+    unsigned char status;
+    unsigned short host;
+    unsigned short driver;
+    std::vector<std::uint8_t> sense;
+    const char* reason;
+};
+const FailedAnswer* g_failed = nullptr;
+
+int FailingIoctl(int, unsigned long, void* arg) {
+    auto* hdr = static_cast<sg_io_hdr_t*>(arg);
+    hdr->status = g_failed->status;
+    hdr->host_status = g_failed->host;
+    hdr->driver_status = g_failed->driver;
+    const std::size_t n = std::min<std::size_t>(g_failed->sense.size(), hdr->mx_sb_len);
+    if (n) std::memcpy(hdr->sbp, g_failed->sense.data(), n);
+    hdr->sb_len_wr = static_cast<unsigned char>(n);
+    errno = g_failed->error;
+    return g_failed->rc;
+}
+
+TEST_F(CdromPassThroughTest, AFailedRequestKeepsItsReason) {
+    const auto fixed = [](int key, int asc, int ascq) {
+        std::vector<std::uint8_t> s(18, 0);
+        s[0] = 0x70;
+        s[2] = static_cast<std::uint8_t>(key);
+        s[7] = 10;
+        s[12] = static_cast<std::uint8_t>(asc);
+        s[13] = static_cast<std::uint8_t>(ascq);
+        return s;
+    };
+    const FailedAnswer answers[] = {
+        {-1, ENOMEDIUM, 0, 0, 0, {}, "No medium found"},
+        {-1, EBUSY, 0, 0, 0, {}, "Device or resource busy"},
+        {0, 0, 0, 0x03, 0, {}, "Time-out"},  // host: DID_TIME_OUT
+        {0, 0, 0, 0, 0x06, {}, "Time-out"},  // driver: DRIVER_TIMEOUT
+        {0, 0, 0, 0x01, 0, {}, "Host adapter error 0x01"},
+        {0, 0, 0x02, 0, 0x08, fixed(0x02, 0x3A, 0x01), "No medium"},
+        {0, 0, 0x02, 0, 0x08, fixed(0x02, 0x04, 0x01), "Not ready (sense 02/04/01)"},
+        {0, 0, 0x02, 0, 0x08, fixed(0x03, 0x11, 0x05), "Medium error (sense 03/11/05)"},
+        {0, 0, 0x02, 0, 0x08, {0x72, 0x05, 0x21, 0x00, 0, 0, 0, 0}, "Illegal request (sense 05/21/00)"},
+        {0, 0, 0x02, 0, 0, {}, "Check condition"},
+        {0, 0, 0x08, 0, 0, {}, "Drive busy"},
+    };
+    Settings().RetryTimes = 2;
+    platform::SetScsiIoctlFunction(FailingIoctl);
+    for (const FailedAnswer& a : answers) {
+        g_failed = &a;
+        auto transport = Transport();
+        std::vector<std::uint8_t> frames(2352);
+        std::atomic<bool> prepared{false};
+        EXPECT_FALSE(cdrom::ReadAudio(transport, cdrom::DriveType::Atapi, {0, 1, 2352, frames.data()}, prepared));
+        EXPECT_EQ(cdrom::DescribeFailure(transport.LastFailure()), a.reason);
+    }
+    g_failed = nullptr;
 }
 
 }  // namespace

@@ -147,7 +147,8 @@ TEST_F(RipJobTest, UnreadableSectorsFailOrAreSkipped) {
     ASSERT_GE(partial.size(), 44u);
     EXPECT_EQ(platform::GetLE32(reinterpret_cast<const std::uint8_t*>(partial.data()) + 40), partial.size() - 44);
     EXPECT_FALSE(platform::FileExists(out_ + "03-Track 3.WAV"));  // the third track is not tried
-    EXPECT_TRUE(bed.Logged(") Error: Input/output error\n!\n") || bed.Logged(") Error: Input/output error"));
+    // The line names the drive's reason, the medium error of the unreadable range.
+    EXPECT_TRUE(bed.Logged(") Error: Medium error (sense 03/11/00)\n!\n"));
 
     std::filesystem::remove_all(out_);
     bed.dialog.messages.clear();
@@ -166,7 +167,7 @@ TEST_F(RipJobTest, ADriveThatRejectsTheCommandSetFailsInsteadOfWritingStaleBytes
     Settings().DeviceType = 0;
     device_.SetDriveType(cdrom::DriveType::Atapi);
     EXPECT_FALSE(Rip());
-    EXPECT_TRUE(bed.Logged(") Error: Input/output error"));
+    EXPECT_TRUE(bed.Logged(") Error: Illegal request (sense 05/20/00)"));
     EXPECT_FALSE(platform::FileExists(out_ + "01-Track 1.WAV"));  // the warm-up read already failed
 }
 

@@ -41,9 +41,7 @@ TEST(CdaFile, LayoutAsWrittenForATrack) {
     EXPECT_EQ(back.discSerial, 0x12345678u);
     EXPECT_EQ(back.startSector, 16000u);
     EXPECT_EQ(back.lengthSectors, 21000u);
-    EXPECT_EQ(back.start.minute, 3);
-    EXPECT_EQ(back.start.second, 35);
-    EXPECT_EQ(back.start.frame, 25);
+    EXPECT_EQ(back.start, (cda::Msf{3, 35, 25}));
 }
 
 // Random and truncated input never reads outside the buffer; only the two tags decide.
