@@ -9,7 +9,6 @@
 #include "app/settings.h"
 #include "cli/cli_command.h"
 #include "cli/job_runner.h"
-#include "decoder/decode_file.h"
 #include "pipeline/encoder_binding.h"
 #include "platform/files.h"
 #include "resources/string_table.h"
@@ -48,7 +47,6 @@ int RunFileJob(const char* command, JobMode mode, const std::vector<std::string>
     EnsureEventLoop();
     LoadSettings();
     ApplyFolderOption(parsed.folder);
-    if (mode == JobMode::DecodeFiles) UseDecodeFileStep();
     if (mode == JobMode::EncodeFiles && !LoadEncoder(Settings().MP3Encoder))
         std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(57692));
 

@@ -11,6 +11,7 @@
 #include "cli/disc_session.h"
 #include "discinfo/disc_info.h"
 #include "discinfo/track_list.h"
+#include "platform/json_text.h"
 
 namespace velmora::cli {
 namespace {
@@ -31,14 +32,17 @@ void PrintJson(const cdrom::CdDevice& device, const cdrom::DiscToc& toc, const M
 }
 
 void PrintText(const cdrom::CdDevice& device, const cdrom::DiscToc& toc, const MemoryTrackList& list) {
-    std::printf("%s\n", device.DriveLabel().c_str());
+    // Titles and the drive's identity come from outside; they are shown with control
+    // characters escaped.
+    using platform::TerminalText;
+    std::printf("%s\n", TerminalText(device.DriveLabel()).c_str());
     std::printf("DiscId %x  VolumeId %s  tracks %d-%d\n", toc.discId, cdrom::QueryVolumeId(toc).c_str(),
                 toc.FirstTrack(), toc.LastTrack());
     std::printf("%-4s %-32s %-6s %8s %8s %8s\n", "No.", "Title", "Length", "Size", "Start", "End");
     for (int r = 0; r < list.RowCount(); ++r) {
         const TrackRow& row = list.Row(r);
         const cdrom::TrackSpan span = toc.tracks[row.itemData];
-        std::printf("%-4s %-32s %-6s %8s %8u %8u\n", row.number.c_str(), row.title.c_str(), row.length.c_str(),
+        std::printf("%-4s %-32s %-6s %8s %8u %8u\n", row.number.c_str(), TerminalText(row.title).c_str(), row.length.c_str(),
                     row.size.c_str(), span.start, span.end);
     }
 }

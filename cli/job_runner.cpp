@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/cli_command.h"
+#include "platform/json_text.h"
 
 namespace velmora::cli {
 namespace {
@@ -41,7 +42,7 @@ public:
         } else if (state_.title() != oldTitle) {
             // On a terminal the new title shows with the item's first progress.
             EndLine();
-            if (!terminal_) std::printf("%s\n", state_.title().c_str());
+            if (!terminal_) std::printf("%s\n", platform::TerminalText(state_.title()).c_str());
         }
         std::fflush(stdout);
         return 0;
@@ -57,7 +58,7 @@ private:
     void DrawProgress(const ProgressTexts& p) {
         constexpr int kWidth = 30;
         const int filled = p.position * kWidth / 100;
-        std::printf("\r%s [%s%s] %7s  %s / %s\x1b[K", state_.title().c_str(), std::string(filled, '#').c_str(),
+        std::printf("\r%s [%s%s] %7s  %s / %s\x1b[K", platform::TerminalText(state_.title()).c_str(), std::string(filled, '#').c_str(),
                     std::string(kWidth - filled, '.').c_str(), p.bar == "Initializing..." ? "0.0%" : p.bar.c_str(),
                     p.elapsed.c_str(), p.estimated.c_str());
         lineOpen_ = true;
@@ -92,7 +93,9 @@ int RunJob(JobHost& host, JobMode mode, int total) {
     host.onLogLine = [&dialog](const std::string& line) {
         dialog.BeforeLogLine();
         std::fflush(stdout);
-        std::fprintf(stderr, "%s%s", line.c_str(), (!line.empty() && line.back() == '\n') ? "" : "\n");
+        // Log lines carry disc data: control characters in it must not reach the terminal.
+        std::fprintf(stderr, "%s%s", platform::TerminalText(line, /*keepNewlines=*/true).c_str(),
+                     (!line.empty() && line.back() == '\n') ? "" : "\n");
     };
     host.onNothingSelected = [] { QCoreApplication::quit(); };
 
@@ -113,7 +116,10 @@ int RunJob(JobHost& host, JobMode mode, int total) {
 
     const ProcessingState& s = dialog.state();
     if (s.succeeded()) {
-        for (const std::string& path : s.results()) std::printf("%s\n", path.c_str());
+        // Scripts read the paths as they are; a terminal sees them escaped.
+        const bool terminal = ::isatty(STDOUT_FILENO);
+        for (const std::string& path : s.results())
+            std::printf("%s\n", terminal ? platform::TerminalText(path).c_str() : path.c_str());
     }
     if (g_interrupted) return kExitCancelled;
     return s.succeeded() ? kExitOk : kExitFailed;

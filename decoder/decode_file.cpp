@@ -10,6 +10,7 @@
 
 #include "app/settings.h"
 #include "decoder/mpeg_decoder.h"
+#include "decoder/stream_walker.h"
 #include "pipeline/job_messages.h"
 #include "pipeline/log_store.h"
 #include "pipeline/normalize.h"
@@ -45,19 +46,21 @@ std::uint64_t Id3v2TagSize(const std::string& path) {
 
 bool IsCandidate(const std::uint8_t* p) { return p[0] == 0xFF && ((p[1] >> 4) == 0xF || (p[1] >> 4) == 0xE); }
 
-// Whether the frame at `at` carries the "Xing" tag where the side information ends.
-bool HasXingTag(File& file, std::uint64_t at, const std::uint8_t* head) {
+// Whether the frame at `at` is an information frame: "Xing", or "Info" as encoders write it
+// for constant bit rates, where the side information ends. Decoding one would put a frame
+// of silence in front of the audio.
+bool IsInfoFrameAt(File& file, std::uint64_t at, const std::uint8_t* head) {
     const bool mpeg1 = (head[1] & 0x08) != 0;
     const bool mono = (head[3] >> 6) == 3;
     const std::uint64_t offset = mpeg1 ? (mono ? 21 : 36) : (mono ? 13 : 21);
-    char tag[4];
-    return file.ReadAt(at + offset, tag, 4) == 4 && std::memcmp(tag, "Xing", 4) == 0;
+    std::uint8_t tag[4];
+    return file.ReadAt(at + offset, tag, 4) == 4 && decoder::IsInfoTag(tag);
 }
 
-// Length of a Xing frame to skip. MPEG-1 layer III frames follow their bit rate; for any
+// Length of an information frame to skip. MPEG-1 layer III frames follow their bit rate; for any
 // other frame the decoder's own header reading gives the length, and a header it cannot
 // read is passed by its four bytes, so the search always moves on.
-std::uint64_t XingFrameLength(const std::uint8_t* head) {
+std::uint64_t InfoFrameLength(const std::uint8_t* head) {
     static constexpr int kLayer3Kbps[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     static constexpr int kMpeg1Rates[3] = {44100, 48000, 32000};
     const bool mpeg1 = (head[1] & 0x18) == 0x18, layer3 = (head[1] & 0x06) == 0x02;
@@ -98,9 +101,9 @@ std::optional<std::uint64_t> FindFirstFrame(File& file, std::uint64_t tagSize) {
             const std::uint64_t at = pos + off;
             std::uint8_t head[4];
             if (file.ReadAt(at, head, 4) < 4) return std::nullopt;
-            if (!HasXingTag(file, at, head)) return at;
+            if (!IsInfoFrameAt(file, at, head)) return at;
             // Scanning goes on right after the skipped frame.
-            next = at + std::max<std::uint64_t>(XingFrameLength(head), 1);
+            next = at + std::max<std::uint64_t>(InfoFrameLength(head), 1);
             break;
         }
         pos = next;
@@ -185,6 +188,7 @@ bool DecodeFile(const std::string& input, const std::string& output, RipJob& job
     std::size_t outLen = 0;
     std::uint64_t written = 0, consumedTotal = 0, frames = 0;
     std::int32_t minimum = 0, maximum = 0;
+    bool writeFailed = false;
     auto flush = [&]() {
         if (settings.Normalize) ScanPeak(outBuf.get(), outLen, minimum, maximum);
         if (!out.Write(outBuf.get(), outLen)) {
@@ -217,26 +221,38 @@ bool DecodeFile(const std::string& input, const std::string& output, RipJob& job
         consumedTotal += r.consumed;
         outLen += r.produced;
         ++frames;
-        if (outLen > kWriteAbove && !flush()) break;
+        if (outLen > kWriteAbove && !flush()) {
+            writeFailed = true;
+            break;
+        }
         if (frames % 30 == 0 && fileSize >= 1000)
             platform::PostMessage(job.dialog, msg::kEncodeProgress,
                                   static_cast<platform::WParam>(consumedTotal / (fileSize / 1000)),
                                   static_cast<platform::LParam>(platform::TickCount() - start));
     }
 
-    if (outLen) flush();
-    FinishWavHeader(out, static_cast<std::uint32_t>(written));
+    // A read error or a bad frame ends decoding but keeps what was decoded. A write error
+    // (a full disk) fails the step: the file lacks audio that was decoded. Either way its
+    // header counts the audio that was written whole.
+    if (!writeFailed && outLen && !flush()) writeFailed = true;
+    const bool finished = FinishWavHeader(out, static_cast<std::uint32_t>(written)) && out.Close();
+    in.Close();
+    if (writeFailed) return false;
+    if (!finished) {
+        Log(Text::LogFileWriteError);
+        return false;
+    }
     platform::PostMessage(job.dialog, msg::kEncodeProgress, 1000,
                           static_cast<platform::LParam>(platform::TickCount() - start));
-    Log(Text::LogDecodeMpegFileOk);
-    out.Close();
-    in.Close();
 
+    // A normalization that could not finish fails the step (ScaleWav logged why), and a
+    // cancel inside it ends the job as a cancel; neither claims the file is done.
     if (settings.Normalize) {
         const std::int32_t peak = std::max(maximum, -minimum);
         platform::SendMessage(job.dialog, msg::kItemStarted, 1, TextParam(output));
-        ScaleWav(job.dialog, output, NormalizationGain(settings.NormalizeRatio, peak), job);
+        if (!ScaleWav(job.dialog, output, NormalizationGain(settings.NormalizeRatio, peak), job)) return false;
     }
+    Log(Text::LogDecodeMpegFileOk);
     return true;
 }
 

@@ -15,11 +15,13 @@ namespace velmora {
 bool DecodeFile(const std::string& input, const std::string& output, RipJob& job);
 
 // Where the first frame of the file starts: after a leading tag of `tagSize` bytes, the
-// first frame candidate in 1,441-byte windows that is not a Xing information frame.
+// first frame candidate in 1,441-byte windows that is not an information frame ("Xing" or
+// "Info").
 // Nothing when the search reached the end of the file.
 std::optional<std::uint64_t> FindFirstFrame(File& file, std::uint64_t tagSize);
 
-// Installs DecodeFile as the step of the decode worker.
-void UseDecodeFileStep();
+// The decode worker's step for the job's current item: its title is the MPEG file, its
+// output path the WAV file. False when there is no current item.
+bool DecodeItem(RipJob& job);
 
 }  // namespace velmora

@@ -23,7 +23,7 @@ bool IsInfoFrame(const MpegHeader& h, const uint8_t* d, size_t size) {
     // a CRC word in between and some not.
     for (size_t at : {offset, offset + 2}) {
         if (at + 4 > size) continue;
-        if (std::memcmp(d + at, "Xing", 4) == 0 || std::memcmp(d + at, "Info", 4) == 0) return true;
+        if (IsInfoTag(d + at)) return true;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "decoder/mpeg_decoder.h"
@@ -14,6 +15,12 @@ namespace velmora::decoder {
 
 // Size of an ID3v2 tag (header, body, footer) at data[0]; 0 when there is none.
 size_t Id3v2TagBytes(const uint8_t* data, size_t size);
+
+// Whether four bytes name an information frame: "Xing" (variable bit rates) or "Info"
+// (the same frame written for constant bit rates).
+inline bool IsInfoTag(const uint8_t* four) {
+    return std::memcmp(four, "Xing", 4) == 0 || std::memcmp(four, "Info", 4) == 0;
+}
 
 // Whether the frame at data[0] is a VBR information frame ("Xing" or "Info"
 // right after the side information).

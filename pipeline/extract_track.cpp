@@ -176,7 +176,16 @@ bool ExtractTrack(RipJob& job) {
         const std::int32_t peak = std::max(maximum, -minimum);
         const std::string shown = job.keepWav ? path : GetText(Text::TemporaryWaveFile);
         platform::SendMessage(job.dialog, msg::kItemStarted, 1, TextParam(shown));
-        ScaleWav(job.dialog, path, NormalizationGain(settings.NormalizeRatio, peak), job);
+        if (!ScaleWav(job.dialog, path, NormalizationGain(settings.NormalizeRatio, peak), job)) {
+            // ScaleWav has logged why. A cancel inside it ends the track as a cancel; a
+            // file it could not read or write fails the step, as a half-scaled WAV is no
+            // finished track.
+            if (!job.cancelled) {
+                if (!job.keepWav) File::Remove(path);
+                return false;
+            }
+            cancelled = true;
+        }
     }
 
     if (!cancelled) Log(StampedLine(GetText(Text::LogExtractingOk), track->Title));

@@ -1,28 +1,20 @@
 #include "pipeline/job_workers.h"
 
 #include "app/settings.h"
+#include "decoder/decode_file.h"
 #include "pipeline/encoder_binding.h"
 #include "pipeline/extract_track.h"
 #include "pipeline/job_messages.h"
 #include "pipeline/normalize.h"
+#include "pipeline/output_naming.h"
 #include "platform/clock.h"
 #include "platform/thread_priority.h"
 
 namespace velmora {
 namespace {
 
-DecodeStep& TheDecodeStep() {
-    static DecodeStep step;
-    return step;
-}
-
 void SendEnd(RipJob& job, bool ok) {
     platform::SendMessage(job.dialog, ok ? msg::kJobFinished : msg::kJobFailed, reinterpret_cast<platform::WParam>(&job), 0);
-}
-
-std::string WithoutTrailingSlashes(std::string folder) {
-    while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return folder;
 }
 
 std::string BaseName(const std::string& path) {
@@ -77,8 +69,6 @@ void RunRipWorker(std::unique_ptr<RipJob> job) {
     SendEnd(*job, ok);
 }
 
-void SetDecodeStep(DecodeStep step) { TheDecodeStep() = std::move(step); }
-
 void RunFileWorker(RipJob& job, FileJobKind kind) {
     bool ok = true;
     for (job.current = 0; job.current < job.tracks.size(); ++job.current) {
@@ -86,7 +76,7 @@ void RunFileWorker(RipJob& job, FileJobKind kind) {
         item.StartTime = platform::TickCount();
         if (kind == FileJobKind::Decode) {
             item.OutputFolder = CurrentOutputFolder();
-            item.OutputPath = WithoutTrailingSlashes(CurrentOutputFolder()) + "/" + BaseName(item.Title) + ".WAV";
+            item.OutputPath = TrimmedFolder(CurrentOutputFolder()) + "/" + BaseName(item.Title) + ".WAV";
         } else if (kind == FileJobKind::Normalize) {
             item.OutputPath = item.Title;
             item.OutputFolder = CurrentOutputFolder();
@@ -96,7 +86,7 @@ void RunFileWorker(RipJob& job, FileJobKind kind) {
         switch (kind) {
         case FileJobKind::Encode: stepOk = EncodeTrack(job); break;
         case FileJobKind::Normalize: stepOk = NormalizeFile(item.Title, job); break;
-        case FileJobKind::Decode: stepOk = TheDecodeStep() && TheDecodeStep()(job); break;
+        case FileJobKind::Decode: stepOk = DecodeItem(job); break;
         }
         if (!stepOk) {
             ok = false;

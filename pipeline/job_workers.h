@@ -24,9 +24,6 @@ int WorkerPriority();
 void RunRipWorker(std::unique_ptr<RipJob> job);
 
 enum class FileJobKind { Encode, Decode, Normalize };
-// One item step of a decode job, provided by the decoder (the MP3 to WAV conversion).
-using DecodeStep = std::function<bool(RipJob&)>;
-void SetDecodeStep(DecodeStep step);
 // The file workers: the same loop over the file job, which they do not destroy.
 void RunFileWorker(RipJob& job, FileJobKind kind);
 

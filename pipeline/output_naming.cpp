@@ -14,6 +14,9 @@
 namespace velmora {
 namespace {
 
+// The longest file name (one path component) the file systems take, in bytes.
+constexpr std::size_t kNameMax = 255;
+
 constexpr std::array<char, 10> kIllegalChars{'*', ':', '?', '"', '|', '/', '\\', '<', '>', ' '};
 constexpr std::array<std::string_view, 5> kVariables{"<artist>", "<album>", "<title>", "<number>",
                                                      "<year>"};
@@ -43,6 +46,49 @@ void TrimTrailing(std::string& text, bool (*drop)(char)) {
 }
 
 bool IsSlash(char c) { return c == '/'; }
+
+// Bytes of the control character at text[at] (C0, DEL, or C1 written in UTF-8), 0 if none.
+// They would reach a terminal as escape sequences when the name is listed.
+std::size_t ControlCharBytes(std::string_view text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x20 || c == 0x7F) return 1;
+    if (c == 0xC2 && at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0x80) return 2;
+    return 0;
+}
+
+// The blank's pass: blanks and control characters alike become its replacement.
+std::string ReplaceBlanks(std::string_view text, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t control = ControlCharBytes(text, i);
+        if (text[i] == ' ' || control) {
+            out.append(to);
+            i += control ? control : 1;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+// Cuts `text` to at most `limit` bytes without splitting a UTF-8 character: a cut that
+// falls on a continuation byte moves back to the start of that character.
+void CutToBytes(std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return;
+    std::size_t cut = limit;
+    for (int i = 0; i < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++i) --cut;
+    text.resize(cut);
+}
+
+// A file name that fits: the text before `extension` is cut, the extension stays.
+void FitName(std::string& name, std::string_view extension) {
+    if (name.size() <= kNameMax) return;
+    const bool hasExtension = !extension.empty() && name.ends_with(extension);
+    std::string stem = hasExtension ? name.substr(0, name.size() - extension.size()) : name;
+    CutToBytes(stem, kNameMax - (hasExtension ? extension.size() : 0));
+    name = stem + (hasExtension ? std::string(extension) : std::string());
+}
 
 bool OnlyDots(std::string_view text) {
     return !text.empty() && text.find_first_not_of('.') == std::string_view::npos;
@@ -91,9 +137,22 @@ void MakeHarmless(std::string& component) {
 void ReplaceIllegalChars(std::string& text) {
     const AppSettings& s = Settings();
     for (std::size_t i = 0; i < kIllegalChars.size(); ++i) {
+        if (kIllegalChars[i] == ' ') {
+            text = ReplaceBlanks(text, s.ReplaceStr[i]);
+            continue;
+        }
         const char from[2] = {kIllegalChars[i], '\0'};
         text = ReplaceAll(text, std::string_view(from, 1), s.ReplaceStr[i]);
     }
+}
+
+std::string TrimmedFolder(const std::string& folder) {
+    std::string text = folder;
+    RemoveNuls(text);
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), IsBlank));
+    // Blanks and separators in any mix: "Music/ " and "Music /" both mean "Music".
+    TrimTrailing(text, [](char c) { return IsBlank(c) || IsSlash(c); });
+    return text;
 }
 
 std::string BuildOutputPath(const RipTrack& track, const std::string& extension,
@@ -126,25 +185,21 @@ std::string BuildOutputPath(const RipTrack& track, const std::string& extension,
         for (std::size_t v = 0; v < kVariables.size(); ++v) part = ReplaceAll(part, kVariables[v], values[v]);
         const bool last = i + 1 == ruleParts.size();
         if (last) part += extension;
-        if (madeByValues) {
-            // A replacement text may itself hold '/', so check every piece it makes.
-            std::vector<std::string> pieces = Split(part, '/');
-            part.clear();
-            for (std::size_t p = 0; p < pieces.size(); ++p) {
-                MakeHarmless(pieces[p]);
-                if (p) part += '/';
-                part += pieces[p];
-            }
+        // A replacement text may itself hold '/', so check every piece it makes. A long
+        // title must not make a name the file system refuses.
+        std::vector<std::string> pieces = madeByValues ? Split(part, '/') : std::vector<std::string>{part};
+        part.clear();
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            if (madeByValues) MakeHarmless(pieces[p]);
+            FitName(pieces[p], last && p + 1 == pieces.size() ? std::string_view(extension) : std::string_view());
+            if (p) part += '/';
+            part += pieces[p];
         }
         if (i) name += '/';
         name += part;
     }
 
-    std::string base = folder;
-    RemoveNuls(base);
-    TrimTrailing(base, IsBlank);
-    TrimTrailing(base, IsSlash);
-    std::string path = base + "/" + name;
+    std::string path = TrimmedFolder(folder) + "/" + name;
 
     const std::size_t lastSlash = path.rfind('/');
     if (lastSlash != std::string::npos && lastSlash != 0) {
@@ -160,13 +215,7 @@ std::optional<std::uint64_t> QueryFreeSpace(const std::string& folder) {
 GeneralPageCheck CheckGeneralPage(const std::string& folderText, const std::string& ruleText) {
     GeneralPageCheck result;
 
-    std::string folder = folderText;
-    RemoveNuls(folder);
-    const auto first = std::find_if_not(folder.begin(), folder.end(), IsBlank);
-    folder.erase(folder.begin(), first);
-    TrimTrailing(folder, IsBlank);
-    TrimTrailing(folder, IsSlash);
-    folder += '/';
+    const std::string folder = TrimmedFolder(folderText) + '/';
     result.folder = folder;
 
     std::string rule = ruleText;

@@ -12,12 +12,18 @@ namespace velmora {
 
 // Replaces, in this order, every * : ? " | / \ < > and blank by ReplaceStr01..10 of the
 // settings. Each replacement is one left-to-right pass; inserted text is not searched
-// again by the same pass.
+// again by the same pass. Control characters (C0, DEL and C1) count as blanks.
 void ReplaceIllegalChars(std::string& text);
+
+// A folder as typed or stored, ready to put names under: white space at both ends and
+// trailing separators removed, the two in any mix at the end ("" for the root folder).
+std::string TrimmedFolder(const std::string& folder);
 
 // folder + "/" + the naming rule expanded for `track` + extension (".MP3" or ".WAV").
 // A '\' or '/' in the rule makes a sub-folder; the missing folders of the result are
-// created (a failure shows later, when the file cannot be created).
+// created (a failure shows later, when the file cannot be created). Each component of the
+// name is cut to the 255 bytes a file name may have, on a character boundary, keeping the
+// extension.
 std::string BuildOutputPath(const RipTrack& track, const std::string& extension,
                             const std::string& folder);
 

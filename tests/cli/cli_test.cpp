@@ -1,6 +1,10 @@
 // velmora-cli as a user runs it: output, exit status, Ctrl+C.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -21,10 +25,11 @@ struct Result {
     std::string out;
 };
 
-// Runs velmora-cli with `arguments` (shell words) and collects its standard output.
-Result Cli(const std::string& arguments) {
+// Runs velmora-cli with `arguments` (shell words) and collects its standard output, and
+// its error output too when asked.
+Result Cli(const std::string& arguments, bool withErrors = false) {
     Result r;
-    const std::string command = test::BinDir() + "/velmora-cli " + arguments + " 2>/dev/null";
+    const std::string command = test::BinDir() + "/velmora-cli " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return r;
     char buf[4096];
@@ -75,6 +80,34 @@ TEST_F(CliTest, ExitStatusSaysHowTheJobEnded) {
     const Result rip = Cli("rip -D E -F " + home_.path("out").string());
     EXPECT_EQ(rip.status, 0);
     EXPECT_NE(rip.out.find(home_.path("out").string() + "/01-Track 1.MP3\n"), std::string::npos);
+}
+
+// Disc titles are outside data: escape sequences and bytes that are not UTF-8 must not
+// reach the terminal, a file name or the JSON output as they are.
+TEST_F(CliTest, DiscTextWithControlCharactersStaysHarmless) {
+    InsertDisc(2, "--type 0");
+    const Result plain = Cli("toc -D E --json");
+    ASSERT_EQ(plain.status, 0);
+    const QString discId = QJsonDocument::fromJson(QByteArray::fromStdString(plain.out)).object()["discId"].toString();
+    ASSERT_FALSE(discId.isEmpty()) << plain.out;
+    test::WriteFile(home_.home() + "db/" + discId.toStdString() + ".db",
+                    "[TRACKS]\n01=Evil\x1b]0;owned\x07 \xff\xfe\xc2\x9b title\n");
+
+    const Result json = Cli("toc -D E --json");
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    EXPECT_EQ(doc.object()["tracks"].toArray()[0].toObject()["title"].toString(),
+              QString::fromUtf8("Evil\x1b]0;owned\x07 \uFFFD\uFFFD\xC2\x9B title"));
+
+    const Result text = Cli("toc -D E");
+    EXPECT_NE(text.out.find("Evil\\x1b]0;owned\\x07 \\xff\\xfe\\u009b title"), std::string::npos) << text.out;
+
+    const Result rip = Cli("rip -D E -F " + home_.path("out").string(), true);
+    EXPECT_EQ(rip.status, 0) << rip.out;
+    EXPECT_EQ((rip.out + text.out + json.out).find_first_of("\x1b\x07"), std::string::npos) << rip.out;
+    EXPECT_NE(rip.out.find("Extracting Evil\\x1b]0;owned"), std::string::npos) << rip.out;
+    EXPECT_TRUE(platform::FileExists(home_.path("out").string() + "/01-Evil ]0;owned  \xff\xfe  title.MP3"));
 }
 
 TEST_F(CliTest, CtrlCCancelsTheJobAndExitsWith130) {

@@ -2,6 +2,10 @@
 #include "decoder/decode_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +41,19 @@ protected:
     }
     bool Decode(const std::string& in, const std::string& out) {
         return bed.RunOnWorker([&] { return DecodeFile(in, out, bed.job); });
+    }
+    // The samples of a WAV file's "data" chunk, wherever the writer put it.
+    static std::vector<std::int16_t> Pcm(const std::string& wav) {
+        const std::string bytes = test::ReadFile(wav);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        std::vector<std::int16_t> out;
+        for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + platform::GetLE32(p + at + 4)) {
+            if (bytes.compare(at, 4, "data") != 0) continue;
+            const std::size_t end = std::min<std::size_t>(bytes.size(), at + 8 + platform::GetLE32(p + at + 4));
+            for (std::size_t i = at + 8; i + 1 < end; i += 2) out.push_back(static_cast<std::int16_t>(platform::GetLE16(p + i)));
+            break;
+        }
+        return out;
     }
     static std::uint32_t DataSize(const std::string& wav) {
         const std::string bytes = test::ReadFile(wav);
@@ -137,6 +154,89 @@ TEST_F(DecodeFileTest, MutatedStreamsAlwaysEndCleanly) {
             ASSERT_EQ(test::ReadFile(out).size(), 44u + DataSize(out)) << "round " << round;
         }
     }
+}
+
+// lame writes an "Info" frame at the start of a constant-rate stream. It holds no audio:
+// the decoded samples line up with a reference decoder's (gapless trimming off), sample for
+// sample from the first one.
+TEST_F(DecodeFileTest, ConstantRateStreamLinesUpWithAReferenceDecoder) {
+    if (std::system("command -v mpg123 >/dev/null 2>&1") != 0) GTEST_SKIP() << "mpg123 is not installed";
+    const std::string mp3 = Mp3("cbr_info.mp3", "-b 128");
+    ASSERT_NE(test::ReadFile(mp3).find("Info"), std::string::npos);
+    ASSERT_TRUE(Decode(mp3, Path("ours.wav")));
+    const std::string command = "mpg123 -q --no-gapless -w '" + Path("ref.wav") + "' '" + mp3 + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<std::int16_t> ours = Pcm(Path("ours.wav")), ref = Pcm(Path("ref.wav"));
+    ASSERT_GT(ref.size(), 44100u * 2);
+    EXPECT_EQ(ours.size(), ref.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < std::min(ours.size(), ref.size()); ++i)
+        worst = std::max(worst, std::abs(ours[i] - ref[i]));
+    EXPECT_LE(worst, 8);
+}
+
+// A write error inside the frame loop (here: the file size limit, as on a full disk) fails
+// the step; the file's header counts the audio that was written whole.
+TEST_F(DecodeFileTest, WriteErrorFailsTheStep) {
+    const std::string mp3 = Mp3("w.mp3", "-b 128");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 100000;  // room for the header and the first buffer of PCM, not all
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool ok = Decode(mp3, Path("w.wav"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(bed.Logged("] File write error."));
+    EXPECT_FALSE(bed.Logged("] Decode MPEG file OK!"));
+    const std::uint32_t size = DataSize(Path("w.wav"));
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(size % 4, 0u);
+    EXPECT_LE(44u + size, test::ReadFile(Path("w.wav")).size());
+}
+
+// Normalizing the decoded file is part of the step: a cancel or a file it cannot read ends
+// the step without its "OK" line.
+TEST_F(DecodeFileTest, NormalizingThatIsCancelledOrFailsFailsTheStep) {
+    const std::string mp3 = Mp3("n.mp3", "-b 128");
+    Settings().Normalize = 1;
+    for (const bool cancel : {true, false}) {
+        Log().Clear();
+        bed.job.cancelled = false;
+        bed.dialog.onMessage = [&](const test::RecordedMessage& m) {
+            if (m.message != msg::kItemStarted || m.wParam != 1) return;
+            if (cancel) bed.host.CancelEvent().Set();
+            else std::filesystem::resize_file(m.text, 20);
+        };
+        EXPECT_FALSE(Decode(mp3, Path("n.wav"))) << cancel;
+        EXPECT_EQ(bed.job.cancelled, cancel);
+        EXPECT_TRUE(bed.Logged(cancel ? ") User canceled the operation." : "] Error: Can't read file")) << cancel;
+        EXPECT_FALSE(bed.Logged("] Decode MPEG file OK!")) << cancel;
+    }
+    bed.dialog.onMessage = nullptr;
+}
+
+// A decode job run by the job host alone (no front end wires anything up) writes into the
+// output folder with blanks at both ends and trailing separators taken off.
+TEST_F(DecodeFileTest, DecodeJobWritesIntoTheTrimmedOutputFolder) {
+    const std::string mp3 = Mp3("song.mp3", "-b 128");
+    std::filesystem::create_directories(Path("out"));
+    CurrentOutputFolder() = "  " + Path("out") + "/ \t/";
+    RipJob& job = bed.host.FileJob();
+    job.tracks.assign(1, RipTrack{});
+    job.tracks[0].Title = mp3;
+    platform::PostMessage(bed.host.handle(), msg::kStartJob, 1, msg::kFileJobDecode);
+    QElapsedTimer timer;
+    timer.start();
+    while ((bed.dialog.Count(msg::kJobFinished) + bed.dialog.Count(msg::kJobFailed) == 0 || bed.host.Busy()) &&
+           timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(bed.dialog.Count(msg::kJobFinished), 1);
+    EXPECT_EQ(job.tracks[0].OutputPath, Path("out") + "/song.WAV");
+    EXPECT_GT(DataSize(Path("out") + "/song.WAV"), 44100u * 4);
 }
 
 TEST_F(DecodeFileTest, RefusalsAndCancel) {

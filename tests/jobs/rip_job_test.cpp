@@ -201,6 +201,45 @@ TEST_F(RipJobTest, CancelLeavesAConsistentWavOrNoTemporaryFile) {
     }
 }
 
+// The normalizing phase of the first track either is cancelled or finds its file cut
+// short (ScaleWav cannot read it): neither may end with the track's "OK" line or leave a
+// temporary file behind. A cancel ends the job as a cancel, a failure as a failure.
+TEST_F(RipJobTest, NormalizingThatIsCancelledOrFailsEndsTheTrack) {
+    InsertDisc();
+    Settings().Normalize = 1;
+    auto temporaryFiles = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(bed.home.root()))
+            if (entry.path().filename().string().rfind("PW", 0) == 0) found.push_back(entry.path().string());
+        return found;
+    };
+    struct Case { int format; bool cancel; };
+    for (const Case c : {Case{0, true}, Case{0, false}, Case{1, false}}) {
+        Settings().OutputFormat = c.format;
+        bed.dialog.messages.clear();
+        Log().Clear();
+        bed.dialog.onMessage = [&](const test::RecordedMessage& m) {
+            if (m.message != msg::kItemStarted || m.wParam != 1) return;
+            if (c.cancel) {
+                bed.host.CancelEvent().Set();
+            } else {
+                const auto temporary = temporaryFiles();
+                std::filesystem::resize_file(c.format == 1 ? m.text : temporary.at(0), 20);
+            }
+        };
+        const bool finished = Rip();
+        const std::string what = "format " + std::to_string(c.format) + (c.cancel ? " cancel" : " failure");
+        EXPECT_EQ(finished, c.cancel) << what;  // a cancel ends like a finish, a failure fails
+        EXPECT_FALSE(bed.Logged("Extracting Track 1 OK!")) << what;
+        EXPECT_TRUE(bed.Logged(c.cancel ? ") User canceled the operation." : "] Error: Can't read file")) << what;
+        EXPECT_EQ(bed.dialog.Count(msg::kEncodingStarted), 0) << what;
+        EXPECT_FALSE(bed.Logged("Extracting Live& Part 2")) << what;  // the next track is not tried
+        EXPECT_TRUE(temporaryFiles().empty()) << what;
+        std::filesystem::remove_all(out_);
+    }
+    bed.dialog.onMessage = nullptr;
+}
+
 std::optional<std::uint64_t> ExactlyOneTrack(const std::string&) { return kTrackFrames * 2352; }
 
 TEST_F(RipJobTest, FullDisksAndUncreatableFoldersAreRefusedWithTheirLines) {

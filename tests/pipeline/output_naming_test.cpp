@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/settings.h"
@@ -45,6 +46,8 @@ TEST_F(NamingTest, ReplacesEveryIllegalCharacter) {
         {"a*b", "a#b"}, {"a:b", "a&b"}, {"a?b", "a#b"},  {"a\"b", "a=b"}, {"a|b", "a#b"},
         {"a/b", "a#b"}, {"a\\b", "a#b"}, {"a<b", "a(b"}, {"a>b", "a)b"},  {"a b", "a b"},
         {"<*:?>", "(#&#)"}, {"", ""},
+        // Control characters count as blanks: no escape sequence reaches a file name.
+        {"a\x1b[2Jb", "a [2Jb"}, {"a\tb\x7f", "a b "}, {"a\xc2\x9b" "b", "a b"}, {"\xc3\xa9\xc2\xa0", "\xc3\xa9\xc2\xa0"},
     };
     for (const auto& [in, out] : defaults) {
         std::string text = in;
@@ -56,9 +59,9 @@ TEST_F(NamingTest, ReplacesEveryIllegalCharacter) {
     Settings().ReplaceStr[1] = "";    // removed
     Settings().ReplaceStr[9] = "_";
     Settings().ReplaceStr[2] = "*";   // the '*' pass ran before: this one stays
-    std::string text = "a*b:c d?";
+    std::string text = "a*b:c d?\x1b\n";
     ReplaceIllegalChars(text);
-    EXPECT_EQ(text, "a**bc_d*");
+    EXPECT_EQ(text, "a**bc_d*__");
 }
 
 TEST_F(NamingTest, ExpandsTheRuleWithSubFolders) {
@@ -150,6 +153,53 @@ TEST_F(NamingTest, ValuesCannotLeaveTheOutputFolder) {
     // What the user writes into the rule itself is theirs.
     Settings().NamingRule = "../<title>";
     EXPECT_EQ(BuildOutputPath(Track("Song"), ".MP3", folder_), folder_ + "../Song.MP3");
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    while (times-- > 0) out += text;
+    return out;
+}
+
+// Names longer than a file name may be are cut, each component on its own, on a UTF-8
+// character boundary and keeping the extension; the file can then be created.
+TEST_F(NamingTest, LongValuesAreCutToFitAFileName) {
+    Settings().NamingRule = "<artist>/<number>-<title>";
+    struct Case {
+        std::string artist, title;
+        std::size_t folderBytes, nameBytes;
+    };
+    const std::string e = "\xc3\xa9";      // two bytes
+    const std::string clef = "\xf0\x9d\x84\x9e";  // four bytes
+    const Case cases[] = {
+        {"Band", std::string(300, 'x'), 4, 255},
+        {"Band", std::string(248, 'x'), 4, 255},                // exactly fits: 01- + 248 + .MP3
+        {std::string(256, 'a'), "Song", 255, 11},
+        {"Band", "x" + Repeat(clef, 100), 4, 252},              // a cut inside a character backs off
+        {std::string(300, 'a') + e, e + e, 255, 11},
+    };
+    for (const Case& c : cases) {
+        RipTrack track = Track(c.title);
+        track.Info.Artist = c.artist;
+        const std::string path = BuildOutputPath(track, ".MP3", folder_);
+        ASSERT_EQ(path.rfind(folder_, 0), 0u);
+        const fs::path relative = fs::path(path.substr(folder_.size()));
+        const std::string folder = relative.parent_path().string(), name = relative.filename().string();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(folder.size(), c.folderBytes);
+        EXPECT_EQ(name.size(), c.nameBytes);
+        EXPECT_EQ(name.substr(name.size() - 4), ".MP3");
+        EXPECT_EQ(name.rfind("01-", 0), 0u);
+        // The title's part of the name is a start of the title that splits no character.
+        const std::string kept = name.substr(3, name.size() - 7);
+        EXPECT_EQ(c.title.substr(0, kept.size()), kept);
+        if (kept.size() < c.title.size()) {
+            EXPECT_NE(static_cast<unsigned char>(c.title[kept.size()]) & 0xC0, 0x80);
+        }
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr) << path;
+        if (f) std::fclose(f);
+    }
 }
 
 std::optional<std::uint64_t> FakeFreeSpace(const std::string& path) {
