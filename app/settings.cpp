@@ -18,11 +18,6 @@ using platform::IniDocument;
 // Values are read through a 2,500-byte buffer, as the program always has.
 constexpr std::size_t kStringBuffer = 2500;
 
-constexpr const char* kReplaceKeys[10] = {"ReplaceStr01", "ReplaceStr02", "ReplaceStr03", "ReplaceStr04",
-                                          "ReplaceStr05", "ReplaceStr06", "ReplaceStr07", "ReplaceStr08",
-                                          "ReplaceStr09", "ReplaceStr10"};
-constexpr const char* kColumnKeys[4] = {"ColumnWidth1", "ColumnWidth2", "ColumnWidth3", "ColumnWidth4"};
-
 constexpr const char* kColorKey = "SoftWare\\Quenby\\Corvane\\";
 constexpr const char* kAutoPlayKey = "AudioCD\\Shell";
 
@@ -60,97 +55,174 @@ std::string InProgramFolder(const char* name) {
     return path;
 }
 
-void Clamp(int& value, int low, int high, int replacement) {
-    if (value < low || value > high) value = replacement;
+// Accessors of the record's fields for the table: one function per field, so the table
+// can hold plain function pointers to scalars and to members of the two arrays alike.
+template <auto Member>
+auto& Field(AppSettings& s) {
+    return s.*Member;
+}
+template <auto Member, std::size_t Index>
+auto& Element(AppSettings& s) {
+    return (s.*Member)[Index];
+}
+template <auto Member>
+int Placed(const WindowPlacement& p) {
+    return p.*Member;
+}
+template <std::size_t Index>
+int PlacedColumn(const WindowPlacement& p) {
+    return p.columnWidths[Index];
 }
 
-void LoadKeys(const IniDocument& ini, AppSettings& s) {
-    auto i = [&](const char* section, const char* key, int def) { return ini.GetInt(section, key, def); };
-    auto color = [&](const char* key, std::uint32_t def) {
-        return static_cast<std::uint32_t>(ini.GetInt("COLOR", key, static_cast<int>(def)));
+constexpr SettingRange Outside(int low, int high, int replacement) { return {low, replacement, high, replacement}; }
+constexpr SettingRange Below(int low, int replacement) { return {low, replacement, INT_MAX, INT_MAX}; }
+constexpr SettingRange Above(int high, int replacement) { return {INT_MIN, INT_MIN, high, replacement}; }
+
+SettingKey Number(const char* section, const char* key, int& (*field)(AppSettings&),
+                  SettingRange range = kAnyValue, SettingType type = SettingType::Integer) {
+    return {section, key, type, field, nullptr, nullptr, nullptr, range, nullptr, SaveForm::AsIs, nullptr};
+}
+SettingKey Boolean(const char* section, const char* key, int& (*field)(AppSettings&)) {
+    return Number(section, key, field, kAnyValue, SettingType::Boolean);
+}
+SettingKey Color(const char* key, std::uint32_t& (*field)(AppSettings&)) {
+    return {"COLOR", key, SettingType::Color, nullptr, field, nullptr, nullptr, kAnyValue, nullptr, SaveForm::AsIs,
+            nullptr};
+}
+SettingKey Text(const char* section, const char* key, std::string& (*field)(AppSettings&),
+                SaveForm form = SaveForm::AsIs, const char* emptyBecomes = nullptr,
+                const char* programFolderDefault = nullptr) {
+    return {section, key, SettingType::Text, nullptr, nullptr, field, programFolderDefault, kAnyValue, emptyBecomes,
+            form, nullptr};
+}
+SettingKey Geometry(const char* key, int& (*field)(AppSettings&), int (*placed)(const WindowPlacement&),
+                    SettingRange range = kAnyValue) {
+    SettingKey k = Number("Misc", key, field, range);
+    k.placed = placed;
+    return k;
+}
+
+using S = AppSettings;
+using P = WindowPlacement;
+
+// Save order; a new file gets its sections in the order they first appear here.
+std::vector<SettingKey> BuildTable() {
+    return {
+        Number("MP3", "MP3Encoder", Field<&S::MP3Encoder>, Outside(0, 0, 0)),
+        Text("General", "OutputFolder", Field<&S::OutputFolder>, SaveForm::NoTrailingSlash, nullptr, "output"),
+        Number("General", "OutputFormat", Field<&S::OutputFormat>, Outside(0, 2, 0)),
+        Number("MP3", "BitRate", Field<&S::BitRate>, Outside(0, 13, 8)),
+        Boolean("MP3", "EnableID3", Field<&S::EnableID3>),
+        Boolean("MP3", "EnableID3V2", Field<&S::EnableID3V2>),
+        Boolean("MP3", "EnableVBR", Field<&S::EnableVBR>),
+        Number("MP3", "MaxBitRate", Field<&S::MaxBitRate>, Outside(0, 13, 13)),
+        Number("MP3", "MPEGQuality", Field<&S::MPEGQuality>, Outside(0, 3, 2)),
+        Number("MP3", "VBRQuality", Field<&S::VBRQuality>, Outside(0, 8, 4)),
+        Boolean("MP3", "Copyright", Field<&S::Copyright>),
+        Boolean("MP3", "Original", Field<&S::Original>),
+        Boolean("MP3", "Private", Field<&S::Private>),
+        Boolean("MP3", "WriteVBRHeader", Field<&S::WriteVBRHeader>),
+        Number("MP3", "StereoMode", Field<&S::StereoMode>, Above(1, 0)),
+
+        Boolean("CDDB", "PROXY", Field<&S::PROXY>),
+        Text("CDDB", "PROXYHOST", Field<&S::PROXYHOST>),
+        Number("CDDB", "ProxyPort", Field<&S::ProxyPort>),
+        Text("CDDB", "PROXYUSERNAME", Field<&S::PROXYUSERNAME>),
+        Text("CDDB", "PROXYPASSWORD", Field<&S::PROXYPASSWORD>),
+        Number("CDDB", "ServerTimeout", Field<&S::ServerTimeout>, Below(1000, 1000)),
+        Number("CDDB", "CacheSize", Field<&S::CacheSize>, Below(65536, 65536)),
+        Text("CDDB", "CACHEDIRECTORY", Field<&S::CACHEDIRECTORY>, SaveForm::NoTrailingSlash, "", "CACHE"),
+
+        Number("CDROM", "CDROMDriver", Field<&S::CDROMDriver>),
+        Boolean("CDROM", "DeleteSilence", Field<&S::DeleteSilence>),
+        Number("CDROM", "LeadingFrame", Field<&S::LeadingFrame>),
+        Number("CDROM", "TrailingFrame", Field<&S::TrailingFrame>),
+        Number("CDROM", "RetryTimes", Field<&S::RetryTimes>, Below(1, 5)),
+        Boolean("CDROM", "DisableAutoPlay", Field<&S::DisableAutoPlay>),
+        Boolean("CDROM", "StopPlayExit", Field<&S::StopPlayExit>),
+        // A read request carries the frame count in one byte.
+        Number("CDROM", "BufferSize", Field<&S::BufferSize>, {1, 26, 255, 255}),
+        Number("CDROM", "DeviceType", Field<&S::DeviceType>, Outside(0, 12, 0)),
+
+        Color("TextColor", Field<&S::TextColor>),
+        Color("TextSelColor", Field<&S::TextSelColor>),
+        Color("BackgroundColor", Field<&S::BackgroundColor>),
+        Color("StatusLineColor", Field<&S::StatusLineColor>),
+        Color("TextShadowColor", Field<&S::TextShadowColor>),
+        Boolean("COLOR", "BoolShadowColor", Field<&S::BoolShadowColor>),
+
+        Text("Misc", "MP3Player", Field<&S::MP3Player>, SaveForm::NoTrailingBlanks),
+        Text("Misc", "MP3PlayerParameters", Field<&S::MP3PlayerParameters>, SaveForm::NoTrailingBlanks),
+        Text("Misc", "ReplaceStr01", Element<&S::ReplaceStr, 0>),
+        Text("Misc", "ReplaceStr02", Element<&S::ReplaceStr, 1>),
+        Text("Misc", "ReplaceStr03", Element<&S::ReplaceStr, 2>),
+        Text("Misc", "ReplaceStr04", Element<&S::ReplaceStr, 3>),
+        Text("Misc", "ReplaceStr05", Element<&S::ReplaceStr, 4>),
+        Text("Misc", "ReplaceStr06", Element<&S::ReplaceStr, 5>),
+        Text("Misc", "ReplaceStr07", Element<&S::ReplaceStr, 6>),
+        Text("Misc", "ReplaceStr08", Element<&S::ReplaceStr, 7>),
+        Text("Misc", "ReplaceStr09", Element<&S::ReplaceStr, 8>),
+        Text("Misc", "ReplaceStr10", Element<&S::ReplaceStr, 9>, SaveForm::AsIs, " "),
+        Text("Misc", "NamingRule", Field<&S::NamingRule>),
+        Geometry("WindowWidth", Field<&S::WindowWidth>, Placed<&P::width>, {420, 420, 800, 600}),
+        Geometry("WindowHeight", Field<&S::WindowHeight>, Placed<&P::height>, {352, 352, 600, 380}),
+        Geometry("WindowLeft", Field<&S::WindowLeft>, Placed<&P::left>),
+        Geometry("WindowTop", Field<&S::WindowTop>, Placed<&P::top>),
+        Geometry("ColumnWidth1", Element<&S::ColumnWidth, 0>, PlacedColumn<0>),
+        Geometry("ColumnWidth2", Element<&S::ColumnWidth, 1>, PlacedColumn<1>),
+        Geometry("ColumnWidth3", Element<&S::ColumnWidth, 2>, PlacedColumn<2>),
+        Geometry("ColumnWidth4", Element<&S::ColumnWidth, 3>, PlacedColumn<3>),
+        Boolean("Misc", "BoolSkipError", Field<&S::BoolSkipError>),
+        Number("Misc", "ThreadPriority", Field<&S::ThreadPriority>),
+        Boolean("Misc", "Normalize", Field<&S::Normalize>),
+        Number("Misc", "NormalizeRatio", Field<&S::NormalizeRatio>, Outside(1, 100, 95)),
     };
-    const AppSettings d;
-
-    s.MP3Encoder = i("MP3", "MP3Encoder", d.MP3Encoder);
-    s.OutputFolder = ReadString(ini, "General", "OutputFolder", InProgramFolder("output"));
-    s.OutputFormat = i("General", "OutputFormat", d.OutputFormat);
-    s.BitRate = i("MP3", "BitRate", d.BitRate);
-    s.EnableID3 = i("MP3", "EnableID3", d.EnableID3);
-    s.EnableID3V2 = i("MP3", "EnableID3V2", d.EnableID3V2);
-    s.Copyright = i("MP3", "Copyright", d.Copyright);
-    s.Original = i("MP3", "Original", d.Original);
-    s.Private = i("MP3", "Private", d.Private);
-    s.EnableVBR = i("MP3", "EnableVBR", d.EnableVBR);
-    s.MaxBitRate = i("MP3", "MaxBitRate", d.MaxBitRate);
-    s.MPEGQuality = i("MP3", "MPEGQuality", d.MPEGQuality);
-    s.VBRQuality = i("MP3", "VBRQuality", d.VBRQuality);
-    s.WriteVBRHeader = i("MP3", "WriteVBRHeader", d.WriteVBRHeader);
-    s.StereoMode = i("MP3", "StereoMode", d.StereoMode);
-
-    s.PROXY = i("CDDB", "PROXY", d.PROXY);
-    s.PROXYHOST = ReadString(ini, "CDDB", "PROXYHOST", "");
-    s.ProxyPort = i("CDDB", "ProxyPort", d.ProxyPort);
-    s.PROXYUSERNAME = ReadString(ini, "CDDB", "PROXYUSERNAME", "");
-    s.PROXYPASSWORD = ReadString(ini, "CDDB", "PROXYPASSWORD", "");
-    s.ServerTimeout = i("CDDB", "ServerTimeout", d.ServerTimeout);
-    s.CacheSize = i("CDDB", "CacheSize", d.CacheSize);
-    s.CACHEDIRECTORY = ReadString(ini, "CDDB", "CACHEDIRECTORY", InProgramFolder("CACHE"));
-
-    s.CDROMDriver = i("CDROM", "CDROMDriver", d.CDROMDriver);
-    s.DeleteSilence = i("CDROM", "DeleteSilence", d.DeleteSilence);
-    s.LeadingFrame = i("CDROM", "LeadingFrame", d.LeadingFrame);
-    s.TrailingFrame = i("CDROM", "TrailingFrame", d.TrailingFrame);
-    s.RetryTimes = i("CDROM", "RetryTimes", d.RetryTimes);
-    s.DisableAutoPlay = i("CDROM", "DisableAutoPlay", d.DisableAutoPlay);
-    s.StopPlayExit = i("CDROM", "StopPlayExit", d.StopPlayExit);
-    s.BufferSize = i("CDROM", "BufferSize", d.BufferSize);
-    s.DeviceType = i("CDROM", "DeviceType", d.DeviceType);
-
-    s.TextColor = color("TextColor", d.TextColor);
-    s.TextSelColor = color("TextSelColor", d.TextSelColor);
-    s.BackgroundColor = color("BackgroundColor", d.BackgroundColor);
-    s.StatusLineColor = color("StatusLineColor", d.StatusLineColor);
-    s.TextShadowColor = color("TextShadowColor", d.TextShadowColor);
-    s.BoolShadowColor = i("COLOR", "BoolShadowColor", d.BoolShadowColor);
-
-    s.MP3Player = ReadString(ini, "Misc", "MP3Player", "");
-    s.MP3PlayerParameters = ReadString(ini, "Misc", "MP3PlayerParameters", "");
-    for (int k = 0; k < 10; ++k) s.ReplaceStr[k] = ReadString(ini, "Misc", kReplaceKeys[k], d.ReplaceStr[k]);
-    s.NamingRule = ReadString(ini, "Misc", "NamingRule", d.NamingRule);
-    s.WindowWidth = i("Misc", "WindowWidth", d.WindowWidth);
-    s.WindowHeight = i("Misc", "WindowHeight", d.WindowHeight);
-    s.WindowLeft = i("Misc", "WindowLeft", d.WindowLeft);
-    s.WindowTop = i("Misc", "WindowTop", d.WindowTop);
-    for (int k = 0; k < 4; ++k) s.ColumnWidth[k] = i("Misc", kColumnKeys[k], d.ColumnWidth[k]);
-    s.BoolSkipError = i("Misc", "BoolSkipError", d.BoolSkipError);
-    s.ThreadPriority = i("Misc", "ThreadPriority", d.ThreadPriority);
-    s.Normalize = i("Misc", "Normalize", d.Normalize);
-    s.NormalizeRatio = i("Misc", "NormalizeRatio", d.NormalizeRatio);
 }
 
-void ApplyRanges(AppSettings& s) {
-    const AppSettings d;
-    if (s.MP3Encoder != 0) s.MP3Encoder = 0;
-    Clamp(s.OutputFormat, 0, 2, d.OutputFormat);
-    Clamp(s.BitRate, 0, 13, d.BitRate);
-    Clamp(s.MaxBitRate, 0, 13, d.MaxBitRate);
-    Clamp(s.MPEGQuality, 0, 3, d.MPEGQuality);
-    Clamp(s.VBRQuality, 0, 8, d.VBRQuality);
-    if (s.StereoMode > 1) s.StereoMode = d.StereoMode;
-    if (s.ServerTimeout < 1000) s.ServerTimeout = 1000;
-    if (s.CacheSize < 65536) s.CacheSize = 65536;
-    if (s.CACHEDIRECTORY.empty()) s.CACHEDIRECTORY = InProgramFolder("CACHE");
-    if (s.RetryTimes < 1) s.RetryTimes = d.RetryTimes;
-    if (s.BufferSize < 1) s.BufferSize = d.BufferSize;
-    // A read request carries the frame count in one byte.
-    if (s.BufferSize > 255) s.BufferSize = 255;
-    Clamp(s.DeviceType, 0, 12, d.DeviceType);
-    if (s.ReplaceStr[9].empty()) s.ReplaceStr[9].assign(1, ' ');
-    if (s.WindowWidth < 420) s.WindowWidth = 420;
-    else if (s.WindowWidth > 800) s.WindowWidth = 600;
-    if (s.WindowHeight < 352) s.WindowHeight = 352;
-    else if (s.WindowHeight > 600) s.WindowHeight = 380;
-    Clamp(s.NormalizeRatio, 1, 100, d.NormalizeRatio);
+std::string DefaultText(const SettingKey& k) {
+    if (k.programFolderDefault) return InProgramFolder(k.programFolderDefault);
+    AppSettings defaults;
+    return k.text(defaults);
+}
+
+void ApplyRange(const SettingRange& r, int& value) {
+    if (value < r.low) value = r.ifBelow;
+    else if (value > r.high) value = r.ifAbove;
+}
+
+// Reads every key of the table from the loaded file: a missing key gives the default,
+// then the key's range rule applies.
+void LoadKeys(const IniDocument& ini, AppSettings& s) {
+    AppSettings defaults;
+    for (const SettingKey& k : SettingsTable()) {
+        switch (k.type) {
+            case SettingType::Integer:
+            case SettingType::Boolean:
+                k.number(s) = ini.GetInt(k.section, k.key, k.number(defaults));
+                ApplyRange(k.range, k.number(s));
+                break;
+            case SettingType::Color:
+                k.color(s) = static_cast<std::uint32_t>(
+                    ini.GetInt(k.section, k.key, static_cast<int>(k.color(defaults))));
+                break;
+            case SettingType::Text: {
+                std::string& value = k.text(s);
+                value = ReadString(ini, k.section, k.key, DefaultText(k));
+                if (value.empty() && k.emptyBecomes)
+                    value = k.programFolderDefault ? DefaultText(k) : std::string(k.emptyBecomes);
+                break;
+            }
+        }
+    }
+}
+
+std::string SavedText(const SettingKey& k, const std::string& value) {
+    switch (k.saveForm) {
+        case SaveForm::AsIs: return value;
+        case SaveForm::NoTrailingSlash: return StripTrailingSlashes(value);
+        case SaveForm::NoTrailingBlanks: return TrimTrailingBlanks(value);
+    }
+    return value;
 }
 
 // The output folder, or the program's own "output" folder when it cannot be made. The
@@ -183,9 +255,6 @@ void SettleCacheFolder(AppSettings& s) {
     platform::ShowMessage(res::LoadString(57707));
 }
 
-std::string Decimal(long long v) { return std::to_string(v); }
-std::string Decimal(std::uint32_t color) { return std::to_string(static_cast<std::int32_t>(color)); }
-
 void SetAutoPlayAction(const char* action) {
     using platform::RegistryRoot;
     if (!platform::RegistryKeyExists(RegistryRoot::ClassesRoot, kAutoPlayKey)) return;
@@ -211,95 +280,48 @@ void LoadSettings() {
     AppSettings& s = Settings();
     const IniDocument ini = IniDocument::Load(SettingsPath());
     LoadKeys(ini, s);
-    ApplyRanges(s);
     SettleOutputFolder(s);
     SettleCacheFolder(s);
 }
 
+const std::vector<SettingKey>& SettingsTable() {
+    static const std::vector<SettingKey> table = BuildTable();
+    return table;
+}
+
 std::vector<SettingEntry> SettingsInSaveOrder(const WindowPlacement* placement) {
-    const AppSettings& s = Settings();
+    AppSettings& s = Settings();
     std::vector<SettingEntry> out;
-    auto put = [&](const char* section, const char* key, const std::string& value) {
-        out.push_back({section, key, value, false});
-    };
-    auto num = [&](const char* section, const char* key, long long value) {
-        out.push_back({section, key, Decimal(value), true});
-    };
-    auto color = [&](const char* key, std::uint32_t value) { out.push_back({"COLOR", key, Decimal(value), true}); };
-
-    num("MP3", "MP3Encoder", s.MP3Encoder);
-    put("General", "OutputFolder", StripTrailingSlashes(s.OutputFolder));
-    num("General", "OutputFormat", s.OutputFormat);
-    num("MP3", "BitRate", s.BitRate);
-    num("MP3", "EnableID3", s.EnableID3);
-    num("MP3", "EnableID3V2", s.EnableID3V2);
-    num("MP3", "EnableVBR", s.EnableVBR);
-    num("MP3", "MaxBitRate", s.MaxBitRate);
-    num("MP3", "MPEGQuality", s.MPEGQuality);
-    num("MP3", "VBRQuality", s.VBRQuality);
-    num("MP3", "Copyright", s.Copyright);
-    num("MP3", "Original", s.Original);
-    num("MP3", "Private", s.Private);
-    num("MP3", "WriteVBRHeader", s.WriteVBRHeader);
-    num("MP3", "StereoMode", s.StereoMode);
-
-    num("CDDB", "PROXY", s.PROXY);
-    put("CDDB", "PROXYHOST", s.PROXYHOST);
-    num("CDDB", "ProxyPort", s.ProxyPort);
-    put("CDDB", "PROXYUSERNAME", s.PROXYUSERNAME);
-    put("CDDB", "PROXYPASSWORD", s.PROXYPASSWORD);
-    num("CDDB", "ServerTimeout", s.ServerTimeout);
-    num("CDDB", "CacheSize", s.CacheSize);
-    put("CDDB", "CACHEDIRECTORY", StripTrailingSlashes(s.CACHEDIRECTORY));
-
-    num("CDROM", "CDROMDriver", s.CDROMDriver);
-    num("CDROM", "DeleteSilence", s.DeleteSilence);
-    num("CDROM", "LeadingFrame", s.LeadingFrame);
-    num("CDROM", "TrailingFrame", s.TrailingFrame);
-    num("CDROM", "RetryTimes", s.RetryTimes);
-    num("CDROM", "DisableAutoPlay", s.DisableAutoPlay);
-    num("CDROM", "StopPlayExit", s.StopPlayExit);
-    num("CDROM", "BufferSize", s.BufferSize);
-    num("CDROM", "DeviceType", s.DeviceType);
-
-    color("TextColor", s.TextColor);
-    color("TextSelColor", s.TextSelColor);
-    color("BackgroundColor", s.BackgroundColor);
-    color("StatusLineColor", s.StatusLineColor);
-    color("TextShadowColor", s.TextShadowColor);
-    num("COLOR", "BoolShadowColor", s.BoolShadowColor);
-
-    put("Misc", "MP3Player", TrimTrailingBlanks(s.MP3Player));
-    put("Misc", "MP3PlayerParameters", TrimTrailingBlanks(s.MP3PlayerParameters));
-    for (int k = 0; k < 10; ++k) put("Misc", kReplaceKeys[k], s.ReplaceStr[k]);
-    put("Misc", "NamingRule", s.NamingRule);
-    const WindowPlacement own{s.WindowLeft, s.WindowTop, s.WindowWidth, s.WindowHeight, s.ColumnWidth};
-    const WindowPlacement& p = placement ? *placement : own;
-    num("Misc", "WindowWidth", p.width);
-    num("Misc", "WindowHeight", p.height);
-    num("Misc", "WindowLeft", p.left);
-    num("Misc", "WindowTop", p.top);
-    for (int k = 0; k < 4; ++k) num("Misc", kColumnKeys[k], p.columnWidths[k]);
-    num("Misc", "BoolSkipError", s.BoolSkipError);
-    num("Misc", "ThreadPriority", s.ThreadPriority);
-    num("Misc", "Normalize", s.Normalize);
-    num("Misc", "NormalizeRatio", s.NormalizeRatio);
+    out.reserve(SettingsTable().size());
+    for (const SettingKey& k : SettingsTable()) {
+        switch (k.type) {
+            case SettingType::Integer:
+            case SettingType::Boolean: {
+                const int value = (placement && k.placed) ? k.placed(*placement) : k.number(s);
+                out.push_back({k.section, k.key, std::to_string(value), true});
+                break;
+            }
+            case SettingType::Color:
+                // The decimal value of the colour's 32 bits, signed as the file has it.
+                out.push_back({k.section, k.key, std::to_string(static_cast<std::int32_t>(k.color(s))), true});
+                break;
+            case SettingType::Text: out.push_back({k.section, k.key, SavedText(k, k.text(s)), false}); break;
+        }
+    }
     return out;
 }
 
-void SaveSettings(const WindowPlacement* placement) {
+bool SaveSettings(const WindowPlacement* placement) {
     AppSettings& s = Settings();
     // The save trims the two folders and the two player texts in the record too.
-    s.OutputFolder = StripTrailingSlashes(s.OutputFolder);
-    s.CACHEDIRECTORY = StripTrailingSlashes(s.CACHEDIRECTORY);
-    s.MP3Player = TrimTrailingBlanks(s.MP3Player);
-    s.MP3PlayerParameters = TrimTrailingBlanks(s.MP3PlayerParameters);
+    for (const SettingKey& k : SettingsTable())
+        if (k.type == SettingType::Text) k.text(s) = SavedText(k, k.text(s));
 
     const std::string path = SettingsPath();
-    IniDocument ini = IniDocument::Load(path);
-    for (const SettingEntry& e : SettingsInSaveOrder(placement)) ini.Set(e.section, e.key, e.value);
-    // A settings file that cannot be written is left as it is, without a message.
-    ini.Store(path, 0600, /*forceMode=*/true);
+    auto ini = IniDocument::LoadForUpdate(path);
+    if (!ini) return false;
+    for (const SettingEntry& e : SettingsInSaveOrder(placement)) ini->Set(e.section, e.key, e.value);
+    return ini->Store(path, 0600, /*forceMode=*/true);
 }
 
 void LoadCustomColors(std::array<std::uint32_t, 16>& colors) {

@@ -2,6 +2,7 @@
 // The process-wide settings record, loaded from Settings.ini in the program folder once
 // at start and written back once at exit. Every field bears the name of its key.
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,12 +82,43 @@ struct WindowPlacement {
     std::array<int, 4> columnWidths{};
 };
 
+// The one table of settings keys, in save order. Load, save, the command line's listing
+// and the options sheet all walk it.
+enum class SettingType { Integer, Boolean, Color, Text };
+// How the save writes a value; the same form is kept in the record after the save.
+enum class SaveForm { AsIs, NoTrailingSlash, NoTrailingBlanks };
+// A number outside low..high is replaced by ifBelow or ifAbove.
+struct SettingRange {
+    int low, ifBelow, high, ifAbove;
+};
+inline constexpr SettingRange kAnyValue{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+struct SettingKey {
+    const char* section;
+    const char* key;
+    SettingType type;
+    // The field of the record, by type: Integer and Boolean, Color, Text.
+    int& (*number)(AppSettings&);
+    std::uint32_t& (*color)(AppSettings&);
+    std::string& (*text)(AppSettings&);
+    // The default is the field of a default-constructed record, except for folders that
+    // live in the program folder: ProgramFolder() + this name.
+    const char* programFolderDefault;
+    SettingRange range;
+    // A text read as empty becomes this (the default folder when programFolderDefault).
+    const char* emptyBecomes;
+    SaveForm saveForm;
+    // Window geometry and column widths: the save takes them from the main window.
+    int (*placed)(const WindowPlacement&);
+};
+const std::vector<SettingKey>& SettingsTable();
+
 // Reads Settings.ini into Settings() and derives CurrentOutputFolder(), showing the
 // output and cache folder messages when both a folder and its fallback fail.
 void LoadSettings();
 // Writes every key back in the save order; the placement comes from the main window when
-// given. Settings.ini is created with mode 0600 (it holds the proxy password).
-void SaveSettings(const WindowPlacement* placement = nullptr);
+// given. Settings.ini is created with mode 0600 (it holds the proxy password). False
+// when the file could not be written (the window says nothing; the command line does).
+bool SaveSettings(const WindowPlacement* placement = nullptr);
 // Every key with the text the save writes, in the save order; `number` marks integer,
 // boolean and colour values.
 struct SettingEntry {

@@ -63,7 +63,10 @@ int RunConfig(const std::vector<std::string>& args) {
     const auto entries = SettingsInSaveOrder();
     if (json) PrintJson(entries);
     else PrintIni(entries);
-    if (save) SaveSettings();
+    if (save && !SaveSettings()) {
+        std::fprintf(stderr, "velmora-cli: cannot write %s\n", SettingsPath().c_str());
+        return kExitFailed;
+    }
     return kExitOk;
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "pipeline/file_handle.h"
+#include "platform/file_handle.h"
 #include "pipeline/rip_job.h"
 
 namespace velmora {

@@ -1,7 +1,5 @@
 #include "discinfo/cdplayer_exchange.h"
 
-#include <cstdlib>
-
 #include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "platform/message_box.h"
@@ -12,19 +10,6 @@ namespace {
 
 // Values are read into a 255-byte buffer: at most 254 characters come back.
 constexpr std::size_t kReadBuffer = 255;
-
-// The folder that holds the file, ending in '/'.
-std::string ConfigFolder() {
-    std::string folder;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        folder = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home ? home : "") + "/.config";
-    }
-    if (folder.back() != '/') folder += '/';
-    return folder;
-}
 
 bool HaveVolumeId(const std::string& volumeId) {
     if (!volumeId.empty()) return true;
@@ -41,7 +26,7 @@ int TrackKeyCount(const TrackList& rows) {
 
 }  // namespace
 
-std::string CdPlayerIniPath() { return ConfigFolder() + "Cdplayer.ini"; }
+std::string CdPlayerIniPath() { return platform::ConfigFolder() + "Cdplayer.ini"; }
 
 bool ImportFromCdPlayerIni(const std::string& volumeId, DiscInfo& info, TrackList& rows) {
     if (!HaveVolumeId(volumeId)) return false;
@@ -69,7 +54,9 @@ bool ImportFromCdPlayerIni(const std::string& volumeId, DiscInfo& info, TrackLis
 bool ExportToCdPlayerIni(const std::string& volumeId, const DiscInfo& info, const TrackList& rows) {
     if (!HaveVolumeId(volumeId)) return false;
     const std::string path = CdPlayerIniPath();
-    platform::IniDocument doc = platform::IniDocument::Load(path);
+    auto loaded = platform::IniDocument::LoadForUpdate(path);
+    if (!loaded) return false;
+    platform::IniDocument& doc = *loaded;
     const TrackInfo& disc = info.Records[0];
     const std::string count = std::to_string(rows.RowCount());
     doc.Set(volumeId, "EntryType", "1");
@@ -81,7 +68,7 @@ bool ExportToCdPlayerIni(const std::string& volumeId, const DiscInfo& info, cons
     doc.Set(volumeId, "numplay", count);
     doc.Set(volumeId, "Year", disc.Year);
     // A fresh account may not have its configuration folder yet.
-    platform::CreateDirectoryPath(ConfigFolder());
+    platform::CreateDirectoryPath(platform::ConfigFolder());
     return doc.Store(path, 0644);
 }
 

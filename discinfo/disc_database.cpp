@@ -120,7 +120,9 @@ bool SaveDiscInfo(std::uint32_t discId, const DiscInfo& info, const TrackList& r
     if (!EnsureDatabaseFolder()) return false;
 
     const std::string path = DiscDatabasePath(discId);
-    platform::IniDocument doc = platform::IniDocument::Load(path);
+    auto loaded = platform::IniDocument::LoadForUpdate(path);
+    if (!loaded) return false;
+    platform::IniDocument& doc = *loaded;
     for (int row = 0; row < rows.RowCount(); ++row) {
         const int position = rows.ItemData(row) + 1;
         if (position < 1 || position > kMaxDiscTracks) continue;  // no record behind this row

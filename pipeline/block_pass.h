@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "pipeline/file_handle.h"
+#include "platform/file_handle.h"
 #include "platform/mapped_file.h"
 
 namespace velmora {

@@ -6,7 +6,7 @@
 
 #include "app/settings.h"
 #include "lame_enc/include/lame_enc/lame_enc.h"
-#include "pipeline/file_handle.h"
+#include "platform/file_handle.h"
 #include "pipeline/id3_tags.h"
 #include "pipeline/job_messages.h"
 #include "pipeline/log_store.h"

@@ -10,7 +10,7 @@
 
 #include "app/settings.h"
 #include "cdrom/cd_device.h"
-#include "pipeline/file_handle.h"
+#include "platform/file_handle.h"
 #include "pipeline/job_messages.h"
 #include "pipeline/log_store.h"
 #include "pipeline/normalize.h"
@@ -37,11 +37,6 @@ std::string ReadErrorText(const cdrom::CdDevice& device) { return device.LastFai
 void LogFileError(const File& file) {
     const std::string cause = detail::FormatText(LoadString(57718), file.ErrorText().substr(0, 255).c_str());
     Log(StampedLine(LoadString(57719), cause));
-}
-
-std::string TemporaryFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return (tmp && *tmp) ? tmp : "/tmp";
 }
 
 void PostProgress(const RipJob& job, std::uint32_t thousandths, std::uint32_t startTick) {
@@ -77,7 +72,7 @@ bool ExtractTrack(RipJob& job) {
 
     // Free space: the folder the file goes to must hold the whole track.
     const std::uint64_t needed = std::uint64_t{end - start} * kFrameBytes;
-    const std::string root = job.keepWav ? CurrentOutputFolder() : TemporaryFolder();
+    const std::string root = job.keepWav ? CurrentOutputFolder() : platform::TemporaryFolder();
     if (const auto free = QueryFreeSpace(root); free && *free <= needed) {
         Log(StampedLine(LoadString(57714), root));
         return false;

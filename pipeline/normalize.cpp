@@ -7,7 +7,7 @@
 
 #include "app/settings.h"
 #include "pipeline/block_pass.h"
-#include "pipeline/file_handle.h"
+#include "platform/file_handle.h"
 #include "pipeline/job_messages.h"
 #include "pipeline/log_store.h"
 #include "pipeline/wav_file.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "pipeline/file_handle.h"
+#include "platform/file_handle.h"
 
 namespace velmora {
 

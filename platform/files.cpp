@@ -74,8 +74,15 @@ std::optional<std::uint64_t> FreeBytesAvailable(const std::string& path) {
     return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
 }
 
+std::string TemporaryFolder() { return EnvOr("TMPDIR", "/tmp"); }
+
+std::string ConfigFolder() {
+    const char* home = std::getenv("HOME");
+    return WithSlash(EnvOr("XDG_CONFIG_HOME", std::string(home ? home : "") + "/.config"));
+}
+
 std::string CreateTempFile(const std::string& prefix) {
-    std::string name = WithSlash(EnvOr("TMPDIR", "/tmp")) + prefix + "XXXXXX";
+    std::string name = WithSlash(TemporaryFolder()) + prefix + "XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return {};
     ::close(fd);

@@ -26,6 +26,11 @@ std::optional<std::uint64_t> FreeBytesAvailable(const std::string& path);
 using FreeSpaceProbe = std::optional<std::uint64_t> (*)(const std::string& path);
 void SetFreeSpaceProbe(FreeSpaceProbe probe);
 
+// The folder for temporary files: $TMPDIR, default /tmp (no trailing '/').
+std::string TemporaryFolder();
+// The user's configuration folder: $XDG_CONFIG_HOME, default $HOME/.config; ends in '/'.
+std::string ConfigFolder();
+
 // A new, empty, uniquely named file in $TMPDIR (default /tmp) whose name starts with
 // "PW"; empty when it cannot be created.
 std::string CreateTempFile(const std::string& prefix = "PW");

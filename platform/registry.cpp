@@ -14,6 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/atomic_file.h"
+#include "platform/file_handle.h"
+#include "platform/files.h"
+
 namespace velmora::platform {
 namespace {
 
@@ -34,7 +38,7 @@ namespace {
 
 constexpr std::string_view kHeader = "# velmora registry 1";
 // A store file larger than this is not ours; it reads as empty.
-constexpr off_t kMaxStoreFileSize = 16 * 1024 * 1024;
+constexpr std::size_t kMaxStoreFileSize = 16 * 1024 * 1024;
 
 enum class ValueType { String, Binary };
 
@@ -244,40 +248,11 @@ std::string SerializeStore(const KeyMap& keys) {
 // Files
 // ---------------------------------------------------------------------------------------
 
-std::string StoreFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config && *config) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home ? home : "") + "/.config";
-    }
-    return base + "/velmora/registry/";
-}
+std::string StoreFolder() { return ConfigFolder() + "velmora/registry/"; }
 
 std::string StoreFile(RegistryRoot root) {
     return StoreFolder() + (root == RegistryRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_CLASSES_ROOT");
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 bool MakeFolders(const std::string& folder) {
     std::string path;
@@ -295,57 +270,29 @@ bool MakeFolders(const std::string& folder) {
 
 Store LoadStore(RegistryRoot root) {
     Store store;
-    FileDescriptor fd(::open(StoreFile(root).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return store;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxStoreFileSize) {
-        store.corrupt = true;
+    File file;
+    std::string text;
+    if (!file.OpenRegularForReading(StoreFile(root))) {
+        // A FIFO, a device or a folder in place of the store is not ours: it reads as empty
+        // and is kept aside on the next write. A missing file is simply empty.
+        store.corrupt = file.LastError() == ENOTSUP;
         return store;
     }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<off_t>(text.size()) > kMaxStoreFileSize) {
-            store.corrupt = true;
-            return store;
-        }
+    if (!file.ReadToEnd(text, kMaxStoreFileSize)) {
+        store.corrupt = file.LastError() == EFBIG;
+        return store;
     }
     return ParseStore(text);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces the root's file atomically (temporary file, then rename), mode 0600. A file
-// that read as corrupt is kept aside as "<file>.corrupt" rather than silently lost.
+// Replaces the root's file atomically, mode 0600. A file that read as corrupt is kept
+// aside as "<file>.corrupt" rather than silently lost.
 bool SaveStore(RegistryRoot root, const Store& store) {
     std::string folder = StoreFolder();
     if (!MakeFolders(folder)) return false;
     std::string file = StoreFile(root);
     if (store.corrupt) ::rename(file.c_str(), (file + ".corrupt").c_str());
-    std::string temp = file + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return false;
-    ::fchmod(fd.get(), 0600);
-    bool ok = WriteAll(fd.get(), SerializeStore(store.keys)) && ::fsync(fd.get()) == 0;
-    ok = (::close(fd.release()) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileAtomically(file, SerializeStore(store.keys), ReplaceOptions{0600, true});
 }
 
 // Serialises changes within the process (mutex) and between processes (flock on a
@@ -355,14 +302,11 @@ public:
     StoreLock() : guard_(Mutex()) {
         std::string folder = StoreFolder();
         if (!MakeFolders(folder)) return;
-        fd_ = ::open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        // Closing the file (when the lock goes) releases the flock.
+        if (file_.Open(folder + ".lock", File::Mode::OpenOrCreate, 0600)) {
+            while (::flock(file_.Descriptor(), LOCK_EX) != 0 && errno == EINTR) {
             }
         }
-    }
-    ~StoreLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
@@ -373,7 +317,7 @@ private:
         return m;
     }
     std::lock_guard<std::mutex> guard_;
-    int fd_ = -1;
+    File file_;
 };
 
 const Key* FindKey(const Store& store, const std::string& path) {
@@ -403,7 +347,7 @@ bool Modify(RegistryRoot root, Change change) {
 // ---------------------------------------------------------------------------------------
 
 constexpr std::string_view kMp3Mime = "audio/mpeg";
-constexpr off_t kMaxDesktopFileSize = 1024 * 1024;
+constexpr std::size_t kMaxDesktopFileSize = 1024 * 1024;
 
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
@@ -436,20 +380,9 @@ std::vector<std::string> ApplicationFolders() {
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxDesktopFileSize)
-        return std::nullopt;
+    File file;
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<off_t>(text.size()) > kMaxDesktopFileSize) return std::nullopt;
-    }
+    if (!file.OpenRegularForReading(path) || !file.ReadToEnd(text, kMaxDesktopFileSize)) return std::nullopt;
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 #include "platform/files.h"
@@ -58,7 +59,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndOneExitWritesEveryKeyInOrder) {
               "TextShadowColor=1315860\nBoolShadowColor=1\n"
               "\n[Misc]\nMP3Player=\nMP3PlayerParameters=\nReplaceStr01=#\nReplaceStr02=&\nReplaceStr03=#\n"
               "ReplaceStr04==\nReplaceStr05=#\nReplaceStr06=#\nReplaceStr07=#\nReplaceStr08=(\nReplaceStr09=)\n"
-              "ReplaceStr10= \nNamingRule=<number>-<title>\nWindowWidth=580\nWindowHeight=380\nWindowLeft=200\n"
+              "ReplaceStr10=\" \"\nNamingRule=<number>-<title>\nWindowWidth=580\nWindowHeight=380\nWindowLeft=200\n"
               "WindowTop=100\nColumnWidth1=60\nColumnWidth2=280\nColumnWidth3=80\nColumnWidth4=80\n"
               "BoolSkipError=0\nThreadPriority=2\nNormalize=0\nNormalizeRatio=95\n");
     struct stat st{};
@@ -189,6 +190,49 @@ TEST_F(SettingsTest, AutoPlayIsOffWhileRunningAndPlayAfterExit) {
     Settings().DisableAutoPlay = 1;
     ApplyAutoPlaySetting();
     EXPECT_EQ(action(), "");
+}
+
+// Settings.ini replaced by a FIFO or a folder: the load gives the defaults at once, the
+// save reports that it wrote nothing and leaves the thing in place alone.
+TEST_F(SettingsTest, UnreadableSettingsFileGivesDefaultsAndTheSaveFails) {
+    ASSERT_EQ(::mkfifo(SettingsPath().c_str(), 0600), 0);
+    LoadSettings();
+    EXPECT_EQ(Settings().BitRate, 8);
+    EXPECT_FALSE(SaveSettings());
+    struct stat st{};
+    ASSERT_EQ(::stat(SettingsPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    ::unlink(SettingsPath().c_str());
+    ASSERT_EQ(::mkdir(SettingsPath().c_str(), 0700), 0);
+    LoadSettings();
+    EXPECT_FALSE(SaveSettings());
+    ::rmdir(SettingsPath().c_str());
+    EXPECT_TRUE(SaveSettings());
+    EXPECT_TRUE(Messages().empty());  // the window side stays silent
+}
+
+// Strings typed into the options keep blanks and quotes at their ends across an exit.
+TEST_F(SettingsTest, TextsWithBlanksAndQuotesSurviveSaveAndLoad) {
+    LoadSettings();
+    Settings().NamingRule = "\"<artist>\" - <title> ";
+    Settings().ReplaceStr[0] = " ";
+    Settings().PROXYPASSWORD = " secret\nBitRate=1";
+    ASSERT_TRUE(SaveSettings());
+    Settings() = AppSettings{};
+    LoadSettings();
+    EXPECT_EQ(Settings().NamingRule, "\"<artist>\" - <title> ");
+    EXPECT_EQ(Settings().ReplaceStr[0], " ");
+    EXPECT_EQ(Settings().PROXYPASSWORD, " secret BitRate=1");
+    EXPECT_EQ(Settings().BitRate, 8);
+}
+
+// The table is the one list of keys: every key once, sections grouped as a new file
+// has them.
+TEST_F(SettingsTest, TableHoldsEveryKeyOnce) {
+    std::set<std::string> keys;
+    for (const SettingKey& k : SettingsTable()) EXPECT_TRUE(keys.insert(k.key).second) << k.key;
+    EXPECT_EQ(keys.size(), SettingsInSaveOrder().size());
 }
 
 }  // namespace

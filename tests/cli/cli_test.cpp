@@ -69,6 +69,11 @@ TEST_F(CliTest, ConfigPrintsTheSaveOrderAndJson) {
     EXPECT_FALSE(platform::FileExists(home_.home() + "Settings.ini"));
     EXPECT_EQ(Cli("config --save").status, 0);
     EXPECT_TRUE(platform::FileExists(home_.home() + "Settings.ini"));
+
+    // A save that cannot write the file is a failure, not a silent success.
+    std::filesystem::remove(home_.home() + "Settings.ini");
+    std::filesystem::create_directory(home_.home() + "Settings.ini");
+    EXPECT_EQ(Cli("config --save").status, 1);
 }
 
 TEST_F(CliTest, ExitStatusSaysHowTheJobEnded) {

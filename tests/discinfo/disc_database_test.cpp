@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 
 #include "platform/ini_profile.h"
@@ -192,6 +194,78 @@ TEST_F(DiscDatabaseTest, TrackCountAndRowIndicesAreBounded) {
     EXPECT_EQ(doc.Get("TRACKS", "99"), "Track 99");
     EXPECT_FALSE(doc.Get("TRACKS", "00"));
     EXPECT_FALSE(doc.Get("TRACKS", "100"));
+}
+
+// A title is typed or comes from CDDB: whatever it holds must come back as it was and
+// never reach another key of the file.
+TEST_F(DiscDatabaseTest, AwkwardValuesComeBackAndTouchNoOtherKey) {
+    DiscInfo info;
+    ASSERT_TRUE(LoadDiscInfo(kDiscId, {1, 2}, info));
+    info.Records[1].Title = "Intro\n02=Hijacked\n[DISC]\nArtist=Nobody";
+    info.Records[2].Title = "\"Heroes\"";
+    info.Records[2].Artist = "  Band  ";
+    info.Records[0].Artist = "Somebody";
+    ASSERT_TRUE(SaveDiscInfo(kDiscId, info, Rows({0, 1})));
+
+    DiscInfo back;
+    ASSERT_TRUE(LoadDiscInfo(kDiscId, {1, 2}, back));
+    EXPECT_EQ(back.Records[1].Title, "Intro 02=Hijacked [DISC] Artist=Nobody");  // breaks become blanks
+    EXPECT_EQ(back.Records[2].Title, "\"Heroes\"");
+    EXPECT_EQ(back.Records[2].Artist, "  Band  ");
+    EXPECT_EQ(back.Records[0].Artist, "Somebody");
+}
+
+// Titles are UTF-8 here: the 253-byte cut on read must not leave half a character that a
+// rip would then write into tags, names and back into the file.
+TEST_F(DiscDatabaseTest, LongUtf8ValuesAreCutBetweenCharacters) {
+    std::string title;
+    for (int i = 0; i < 150; ++i) title += "\xc3\xa9";  // 300 bytes of "é"
+    WriteFile(DbFile(), "[TRACKS]\n01=" + title + "\n");
+    DiscInfo info;
+    ASSERT_TRUE(LoadDiscInfo(kDiscId, {1}, info));
+    EXPECT_EQ(info.Records[1].Title, title.substr(0, 252));
+}
+
+TEST_F(DiscDatabaseTest, FifoInPlaceOfTheFileGivesDefaultsAndIsNotReplaced) {
+    std::filesystem::create_directories(home.home() + "db");
+    ASSERT_EQ(::mkfifo(DbFile().c_str(), 0600), 0);
+    DiscInfo info;
+    ASSERT_TRUE(LoadDiscInfo(kDiscId, {1}, info));  // returns at once, no writer needed
+    EXPECT_EQ(info.Records[1].Title, "Track 1");
+    EXPECT_FALSE(SaveDiscInfo(kDiscId, info, Rows({0})));
+    EXPECT_TRUE(std::filesystem::is_fifo(DbFile()));
+}
+
+// A grown file (10 MB of keys of longer discs and other programs) is read once per load
+// and once per save, and each section is indexed once, however many keys are asked for.
+TEST_F(DiscDatabaseTest, LargeFileIsReadOncePerLoadAndNotRescannedPerKey) {
+    std::string text;
+    for (const char* section : {"TRACKS", "ARTIST", "COMMENT", "DISC"}) {
+        text += std::string("[") + section + "]\n";
+        const std::size_t end = text.size() + 2'500'000;
+        for (int k = 0; text.size() < end; ++k)
+            text += "x" + std::to_string(k) + "=filler value kept as it is\n";
+    }
+    text += "[TRACKS]\n01=never read: only the first section counts\n";
+    WriteFile(DbFile(), text);
+    std::vector<int> numbers;
+    for (int n = 1; n <= 99; ++n) numbers.push_back(n);
+    const std::uint64_t lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+
+    const platform::IniWork before = platform::IniWorkDone();
+    DiscInfo info;
+    ASSERT_TRUE(LoadDiscInfo(kDiscId, numbers, info));
+    EXPECT_EQ(info.Records[1].Title, "Track 1");
+    info.Records[1].Title = "Saved";
+    ASSERT_TRUE(SaveDiscInfo(kDiscId, info, Rows({0})));
+    const platform::IniWork after = platform::IniWorkDone();
+    EXPECT_EQ(after.filesRead - before.filesRead, 2u);
+    EXPECT_LE(after.linesIndexed - before.linesIndexed, 2 * lines + 100);
+
+    const std::string saved = ReadFile(DbFile());
+    EXPECT_GT(saved.size(), text.size());
+    EXPECT_NE(saved.find("x1000=filler value kept as it is\n"), std::string::npos);
+    EXPECT_EQ(platform::IniDocument::Parse(saved).Get("tracks", "01"), "Saved");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -107,6 +109,17 @@ TEST_F(RegistryTest, DeleteKeyTakesSubKeysButNotSiblings) {
     EXPECT_TRUE(RegistryDeleteValue(HKCR, "P", "A"));
     EXPECT_FALSE(RegistryDeleteValue(HKCR, "P", "a"));
     EXPECT_EQ(RegistryGetString(HKCR, "P", "a"), std::nullopt);
+}
+
+// A FIFO without a writer in place of a store would block an ordinary open for ever: it
+// reads as a store that is not ours, and the next write keeps it aside.
+TEST_F(RegistryTest, FifoInPlaceOfTheStoreNeitherHangsNorIsLost) {
+    std::filesystem::create_directories(StoreFile("HKEY_CLASSES_ROOT").parent_path());
+    ASSERT_EQ(::mkfifo(StoreFile("HKEY_CLASSES_ROOT").c_str(), 0600), 0);
+    EXPECT_FALSE(RegistryKeyExists(HKCR, "AudioCD\\Shell"));
+    ASSERT_TRUE(RegistryCreateKey(HKCR, "AudioCD\\Shell"));
+    EXPECT_TRUE(RegistryKeyExists(HKCR, "AudioCD\\Shell"));
+    EXPECT_TRUE(std::filesystem::is_fifo(home_.path("config/velmora/registry/HKEY_CLASSES_ROOT.corrupt")));
 }
 
 TEST_F(RegistryTest, CorruptStoreReadsEmptyAndIsKeptAsideOnWrite) {

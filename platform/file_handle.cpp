@@ -1,4 +1,4 @@
-#include "pipeline/file_handle.h"
+#include "platform/file_handle.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +8,26 @@
 #include <utility>
 
 namespace velmora {
+namespace {
+
+// Writes all `size` bytes through `put(data, count, bytesDoneSoFar)`, going on after
+// interrupted and partial writes; false with errno set when a write fails.
+template <typename Put>
+bool WriteFully(const void* buffer, std::size_t size, Put put) {
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = put(in + done, size - done, done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
 
 File::~File() { Close(); }
 
@@ -29,7 +49,7 @@ bool File::Fail() {
     return false;
 }
 
-bool File::Open(const std::string& path, Mode mode) {
+bool File::Open(const std::string& path, Mode mode, unsigned createMode) {
     Close();
     path_ = path;
     error_ = 0;
@@ -38,6 +58,7 @@ bool File::Open(const std::string& path, Mode mode) {
         case Mode::Read: flags |= O_RDONLY; break;
         case Mode::ReadWrite: flags |= O_RDWR; break;
         case Mode::CreateWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case Mode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
     }
     // A file being replaced is unlinked first: truncating one whose old pages are still
     // being written back makes the file system wait for that writeback.
@@ -45,7 +66,7 @@ bool File::Open(const std::string& path, Mode mode) {
     if (mode == Mode::CreateWrite && ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::unlink(path.c_str());
     do {
-        fd_ = ::open(path.c_str(), flags, 0666);
+        fd_ = ::open(path.c_str(), flags, static_cast<mode_t>(createMode));
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) return Fail();
     // Opening a folder for reading succeeds on Linux; it is not a file for our purposes.
@@ -56,6 +77,40 @@ bool File::Open(const std::string& path, Mode mode) {
         error_ = EISDIR;
         return false;
     }
+    return true;
+}
+
+bool File::OpenRegularForReading(const std::string& path) {
+    Close();
+    path_ = path;
+    error_ = 0;
+    do {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) return Fail();
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        Fail();
+        ::close(std::exchange(fd_, -1));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(std::exchange(fd_, -1));
+        error_ = ENOTSUP;
+        return false;
+    }
+    // Regular files never block; the flag is dropped so reads behave as ordinary reads.
+    const int status = ::fcntl(fd_, F_GETFL);
+    if (status >= 0) ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK);
+    return true;
+}
+
+bool File::CreateUnique(const std::string& pathTemplate) {
+    Close();
+    path_ = pathTemplate;
+    error_ = 0;
+    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
+    if (fd_ < 0) return Fail();
     return true;
 }
 
@@ -85,17 +140,27 @@ bool File::Write(const void* buffer, std::size_t size) {
         error_ = EBADF;
         return false;
     }
-    const auto* in = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd_, in + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail();
+    const bool written = WriteFully(buffer, size, [this](const char* data, std::size_t count, std::size_t) {
+        return ::write(fd_, data, count);
+    });
+    return written || Fail();
+}
+
+bool File::ReadToEnd(std::string& out, std::size_t limit) {
+    out.clear();
+    if (const auto size = Size(); size && *size <= limit) out.reserve(static_cast<std::size_t>(*size));
+    char chunk[65536];
+    for (;;) {
+        const std::size_t n = Read(chunk, sizeof chunk);
+        if (error_ != 0) return false;
+        if (out.size() + n > limit) {
+            out.clear();
+            error_ = EFBIG;
+            return false;
         }
-        done += static_cast<std::size_t>(n);
+        out.append(chunk, n);
+        if (n < sizeof chunk) return true;
     }
-    return true;
 }
 
 std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
@@ -126,17 +191,10 @@ bool File::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) {
         error_ = EBADF;
         return false;
     }
-    const auto* in = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail();
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    const bool written = WriteFully(buffer, size, [&](const char* data, std::size_t count, std::size_t done) {
+        return ::pwrite(fd_, data, count, static_cast<off_t>(offset + done));
+    });
+    return written || Fail();
 }
 
 bool File::Seek(std::uint64_t offset) {
@@ -172,6 +230,26 @@ std::optional<std::uint64_t> File::Size() {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool File::Sync() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR) return Fail();
+    }
+    return true;
+}
+
+bool File::SetMode(unsigned mode) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return Fail();
+    return true;
 }
 
 bool File::Close() {

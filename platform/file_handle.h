@@ -1,7 +1,8 @@
 #pragma once
-// A small owning wrapper around a POSIX file descriptor, used by every step that writes
-// or reads audio files. Failures never throw: each call reports success and keeps the
-// errno of the last failure, so callers can log the system's description of it.
+// The program's one owning wrapper around a POSIX file descriptor: audio files, INI files,
+// the registry store and the .cda reader all go through it. Failures never throw: each
+// call reports success and keeps the errno of the last failure, so callers can log the
+// system's description of it. Needs nothing but the C++ library and the system.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,8 @@ public:
     enum class Mode {
         Read,         // existing file, read only
         ReadWrite,    // existing file, read and write, not truncated
-        CreateWrite,  // created or truncated, read and write (mode 0666 less the umask)
+        CreateWrite,  // created or truncated, read and write (creation mode less the umask)
+        OpenOrCreate, // existing or new file, read and write, never truncated
     };
 
     File() = default;
@@ -24,8 +26,17 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Opens `path`, closing whatever this object held before.
-    bool Open(const std::string& path, Mode mode);
+    // Opens `path`, closing whatever this object held before. `createMode` is the mode of
+    // a file the call creates.
+    bool Open(const std::string& path, Mode mode, unsigned createMode = 0666);
+    // Opens an existing file for reading only when it is a regular file. The open does not
+    // wait (a FIFO without a writer or a device would block an ordinary open); anything but
+    // a regular file is refused with ENOTSUP after a look at what was opened, so a FIFO,
+    // a device or a folder in place of a data file never hangs or feeds the reader.
+    bool OpenRegularForReading(const std::string& path);
+    // Creates a new file from a mkstemp template ("...XXXXXX", replaced by a unique name;
+    // Path() gives it), read and write, mode 0600.
+    bool CreateUnique(const std::string& pathTemplate);
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
     // The open descriptor, for mapping the file (-1 when closed); it stays this object's.
@@ -37,6 +48,9 @@ public:
     // Write writes everything or returns false.
     std::size_t Read(void* buffer, std::size_t size);
     bool Write(const void* buffer, std::size_t size);
+    // Reads from the current position to the end of the file into `out` (replacing it).
+    // False on a read error or when the file holds more than `limit` bytes (EFBIG).
+    bool ReadToEnd(std::string& out, std::size_t limit);
 
     // Positional access; the current position does not move.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size);
@@ -48,6 +62,11 @@ public:
     bool Seek(std::uint64_t offset);
     std::optional<std::uint64_t> Position();
     std::optional<std::uint64_t> Size();
+
+    // Flushes the file's data to the disk.
+    bool Sync();
+    // Sets the permission bits of the open file.
+    bool SetMode(unsigned mode);
 
     // Closes the descriptor; false when the system reports an error on close (a write
     // that could not be completed shows up here on some file systems).
