@@ -28,8 +28,6 @@ public:
     bool Open(const std::string& path, Mode mode);
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
-    // The open descriptor, for mapping the file (-1 when closed); it stays this object's.
-    int Descriptor() const { return fd_; }
 
     // Sequential access at the current position. Read returns the number of bytes read:
     // fewer than asked at the end of the file or on an error (LastError() tells which:
