@@ -13,7 +13,6 @@
 #include "pipeline/wav_file.h"
 #include "platform/clock.h"
 #include "platform/little_endian.h"
-#include "platform/mapped_file.h"
 #include "resources/string_table.h"
 
 namespace velmora {
@@ -62,10 +61,10 @@ std::uint32_t Thousandths(std::uint64_t blocks, std::uint64_t totalBlocks) {
     return totalBlocks ? static_cast<std::uint32_t>(blocks * 1000 / totalBlocks) : 0;
 }
 
-// A group's bytes scaled ahead of their write; whole samples only, as every block but the
-// last is of even length.
-BlockPass::Prepare ScaleGroup(double gain) {
-    return [gain](BlockGroup& g) { ScaleBlock(g.writable, g.bytes, gain); };
+// The scaling passes' work on one block; whole samples only, as every block but the last
+// is of even length.
+auto ScaleBlocks(double gain) {
+    return [gain](std::uint8_t* block, std::size_t bytes) { ScaleBlock(block, bytes, gain); };
 }
 
 // The smallest and largest sample seen, both starting at 0.
@@ -86,9 +85,10 @@ std::uint64_t PassBlocks(std::uint32_t dataSize) { return (std::uint64_t{dataSiz
 
 // The block loop of both passes over the samples, which start at byte 44: blocks of 4,704
 // bytes, a cancel test before each, a short or empty block ends the pass, progress every
-// `every` blocks. Groups of `every` blocks are read and prepared ahead (see BlockPass); this
-// loop takes them in order, makes the cancel tests, writes the blocks back when the pass
-// scales, and reports. False when cancelled or when the file cannot be read or written.
+// `every` blocks. The blocks between two reports are read together (see BlockPass); each
+// block is worked on only after its own cancel test, and the scaling passes write back
+// exactly the blocks worked on, so a cancelled file holds the blocks before the cancel
+// test that stopped it. False when cancelled or when the file cannot be read or written.
 struct PassPlan {
     platform::WindowHandle window;
     Delivery how;
@@ -97,30 +97,30 @@ struct PassPlan {
     bool writeBack;  // the scaling passes write their blocks back
 };
 
-bool ForEachBlock(File& file, const platform::MappedFile* map, std::uint32_t dataSize, RipJob& job,
-                  const PassPlan& plan, BlockPass::Prepare prepare, PeakRange* peak) {
-    const std::uint64_t totalBlocks = dataSize / kBlockBytes, every = plan.every;
-    BlockPass pass(file, map, WavHeader::kSize, PassBlocks(dataSize), kBlockBytes, every, std::move(prepare));
+template <typename Work>
+bool ForEachBlock(File& file, std::uint32_t dataSize, RipJob& job, const PassPlan& plan, Work work) {
+    const std::uint64_t totalBlocks = dataSize / kBlockBytes;
+    BlockPass pass(file, WavHeader::kSize, PassBlocks(dataSize), kBlockBytes, plan.every);
     std::uint64_t blocks = 0;
     for (;;) {
         const BlockGroup& group = pass.Next();
         if (group.blocks == 0) return true;
-        // Whole blocks of the group before the cancel test that stopped it, or before its end.
-        std::size_t kept = 0;
+        std::size_t done = 0;  // bytes of the group worked on
         bool cancelled = false, last = false;
         for (std::uint64_t i = 0; i < group.blocks; ++i) {
             if (Cancelled(job)) {
                 cancelled = true;
                 break;
             }
-            const std::size_t size = std::min(kBlockBytes, group.bytes - kept);
-            kept += size;
+            const std::size_t size = std::min(kBlockBytes, group.bytes - done);
+            work(group.data + done, size);
+            done += size;
             if (size < kBlockBytes) {
                 last = true;
                 break;
             }
         }
-        if (plan.writeBack && kept > 0 && !file.WriteAt(group.offset, group.data, kept)) {
+        if (plan.writeBack && done > 0 && !file.WriteAt(group.offset, group.data, done)) {
             AppendLogLine(StampedLine(GetText(Text::LogFileWriteError)));
             return false;
         }
@@ -129,13 +129,9 @@ bool ForEachBlock(File& file, const platform::MappedFile* map, std::uint32_t dat
             return false;
         }
         if (cancelled) return false;
-        if (peak) {
-            peak->minimum = std::min(peak->minimum, group.minimum);
-            peak->maximum = std::max(peak->maximum, group.maximum);
-        }
         if (last) return true;
         blocks += group.blocks;
-        if (blocks % every == 0) Progress(plan.window, plan.how, Thousandths(blocks, totalBlocks), plan.startTick);
+        if (blocks % plan.every == 0) Progress(plan.window, plan.how, Thousandths(blocks, totalBlocks), plan.startTick);
     }
 }
 
@@ -181,14 +177,13 @@ double NormalizationGain(int ratioPercent, std::int32_t peak) {
     return static_cast<double>(ratioPercent) / 100.0 * 32767.0 / static_cast<double>(peak);
 }
 
-
 bool ScaleWav(platform::WindowHandle window, const std::string& path, double gain, RipJob& job) {
     const std::uint32_t start = platform::TickCount();
     File file;
     const auto header = OpenWav(path, /*checkFormat=*/false, file);
     if (!header) return false;
     const PassPlan plan{window, Delivery::Post, kScaleWavEvery, start, /*writeBack=*/true};
-    if (!ForEachBlock(file, nullptr, header->dataSize, job, plan, ScaleGroup(gain), nullptr)) return false;
+    if (!ForEachBlock(file, header->dataSize, job, plan, ScaleBlocks(gain))) return false;
     Progress(window, Delivery::Post, 1000, start);
     return true;
 }
@@ -200,21 +195,18 @@ bool NormalizeFile(const std::string& path, RipJob& job) {
     if (!header) return false;
 
     platform::SendMessage(job.dialog, msg::kItemStarted, 2, TextParam(path));
-    // The peak pass only looks at the samples: it reads them in place where the file can be
-    // mapped.
     PeakRange peak;
-    platform::MappedFile map;
-    const auto scan = [](BlockGroup& g) { ScanPeak(g.data, g.bytes, g.minimum, g.maximum); };
     const PassPlan peakPlan{job.dialog, Delivery::Send, kPeakPassEvery, start, /*writeBack=*/false};
-    const bool mapped = map.Map(file.Descriptor());
-    if (!ForEachBlock(file, mapped ? &map : nullptr, header->dataSize, job, peakPlan, scan, &peak)) return false;
-    map.Unmap();
+    const auto scan = [&peak](const std::uint8_t* block, std::size_t bytes) {
+        ScanPeak(block, bytes, peak.minimum, peak.maximum);
+    };
+    if (!ForEachBlock(file, header->dataSize, job, peakPlan, scan)) return false;
     const double gain = NormalizationGain(Settings().NormalizeRatio, std::max(peak.maximum, -peak.minimum));
 
     platform::SendMessage(job.dialog, msg::kItemStarted, 1, TextParam(path));
     start = platform::TickCount();
     const PassPlan scalePlan{job.dialog, Delivery::Send, kScalePassEvery, start, /*writeBack=*/true};
-    if (!ForEachBlock(file, nullptr, header->dataSize, job, scalePlan, ScaleGroup(gain), nullptr)) return false;
+    if (!ForEachBlock(file, header->dataSize, job, scalePlan, ScaleBlocks(gain))) return false;
     Progress(job.dialog, Delivery::Send, 1000, start);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -230,6 +231,17 @@ std::optional<std::uint64_t> File::Size() {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool File::LockExclusive() {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) return Fail();
+    }
+    return true;
 }
 
 bool File::Sync() {

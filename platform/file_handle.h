@@ -39,8 +39,6 @@ public:
     bool CreateUnique(const std::string& pathTemplate);
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
-    // The open descriptor, for mapping the file (-1 when closed); it stays this object's.
-    int Descriptor() const { return fd_; }
 
     // Sequential access at the current position. Read returns the number of bytes read:
     // fewer than asked at the end of the file or on an error (LastError() tells which:
@@ -67,6 +65,9 @@ public:
     bool Sync();
     // Sets the permission bits of the open file.
     bool SetMode(unsigned mode);
+    // Waits for an exclusive advisory lock on the file (flock); closing the file releases
+    // it. Used on lock files that serialise writers across processes.
+    bool LockExclusive();
 
     // Closes the descriptor; false when the system reports an error on close (a write
     // that could not be completed shows up here on some file systems).

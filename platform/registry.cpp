@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,10 +302,7 @@ public:
         std::string folder = StoreFolder();
         if (!MakeFolders(folder)) return;
         // Closing the file (when the lock goes) releases the flock.
-        if (file_.Open(folder + ".lock", File::Mode::OpenOrCreate, 0600)) {
-            while (::flock(file_.Descriptor(), LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
+        if (file_.Open(folder + ".lock", File::Mode::OpenOrCreate, 0600)) file_.LockExclusive();
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;

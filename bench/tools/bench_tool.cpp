@@ -4,9 +4,13 @@
 //   bench_tool rewrite-blocks FILE               reads and writes a file back in place in
 //                                                4,704-byte blocks (the plain I/O of the
 //                                                normalizer, without its arithmetic)
+//   bench_tool peak FILE.wav...                  the largest sample magnitude of each WAV
+//                                                file and its share of full scale (32767)
 //   bench_tool compare ROUNDS cpu|wall -- A... -- B...
 //                                                runs A and B alternately, prints the medians
-//                                                of CPU (user+sys) or wall time and A/B
+//                                                of wall and CPU (user+sys) time and of the
+//                                                ratios B/A (how many times faster A is);
+//                                                the measure named comes first
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -129,8 +133,29 @@ int RewriteBlocks(const char* path) {
     return ::close(fd) == 0 ? 0 : 1;
 }
 
-// Seconds of one child run: CPU (user + system) or wall time; negative on failure.
-double RunTimed(const std::vector<std::string>& argv, bool cpu) {
+// The largest sample magnitude of a 16-bit WAV file (data from byte 44 on).
+int Peak(const char* path) {
+    File f(std::fopen(path, "rb"));
+    if (!f || std::fseek(f.get(), 44, SEEK_SET) != 0) return std::perror(path), 1;
+    std::vector<std::uint8_t> buf(1 << 20);
+    int peak = 0;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f.get())) > 1) {
+        for (std::size_t i = 0; i + 1 < n; i += 2) {
+            const int s = static_cast<std::int16_t>(buf[i] | (buf[i + 1] << 8));
+            peak = std::max(peak, std::abs(s));
+        }
+    }
+    std::printf("%s: peak %d, %.2f%% of full scale\n", path, peak, 100.0 * peak / 32767);
+    return 0;
+}
+
+struct Timing {
+    double wall = -1, cpu = -1;  // seconds; negative when the run failed
+};
+
+// Wall and CPU (user + system) time of one child run.
+Timing RunTimed(const std::vector<std::string>& argv) {
     const auto started = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -145,10 +170,10 @@ double RunTimed(const std::vector<std::string>& argv, bool cpu) {
     int status = 0;
     rusage usage{};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    if (!cpu) return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return {};
     auto seconds = [](const timeval& tv) { return tv.tv_sec + tv.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 double Median(std::vector<double> v) {
@@ -157,23 +182,38 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-int Compare(int rounds, bool cpu, const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    std::vector<double> ta, tb, ratios;
+// Times of one side, and the per-round ratios peer/ours of one measure.
+struct Series {
+    std::vector<double> a, b, speedup;
+    void Add(double x, double y) {
+        a.push_back(x);
+        b.push_back(y);
+        speedup.push_back(y / x);
+    }
+    void Print(const char* measure) const {
+        std::printf("median %-4s time: A %.3f s, B %.3f s; median B/A %.2f (A/B %.3f)\n", measure, Median(a), Median(b),
+                    Median(speedup), 1 / Median(speedup));
+    }
+};
+
+int Compare(int rounds, bool cpuFirst, const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    Series wall, cpu;
     for (int r = 0; r < rounds; ++r) {
         // Alternate which side goes first so drifting machine load hits both alike.
         const bool aFirst = r % 2 == 0;
-        const double first = RunTimed(aFirst ? a : b, cpu);
-        const double second = RunTimed(aFirst ? b : a, cpu);
-        const double x = aFirst ? first : second, y = aFirst ? second : first;
-        if (x < 0 || y < 0) return std::fprintf(stderr, "a run failed\n"), 1;
-        ta.push_back(x);
-        tb.push_back(y);
-        ratios.push_back(x / y);
-        std::printf("round %d: %s %.3f s, %s %.3f s, ratio %.3f\n", r + 1, a[0].c_str(), x, b[0].c_str(), y, x / y);
+        const Timing first = RunTimed(aFirst ? a : b);
+        const Timing second = RunTimed(aFirst ? b : a);
+        const Timing x = aFirst ? first : second, y = aFirst ? second : first;
+        if (x.wall < 0 || y.wall < 0) return std::fprintf(stderr, "a run failed\n"), 1;
+        wall.Add(x.wall, y.wall);
+        cpu.Add(std::max(x.cpu, 1e-3), std::max(y.cpu, 1e-3));
+        std::printf("round %d: %s %.3f s wall %.3f s CPU, %s %.3f s wall %.3f s CPU\n", r + 1, a[0].c_str(), x.wall,
+                    x.cpu, b[0].c_str(), y.wall, y.cpu);
         std::fflush(stdout);
     }
-    std::printf("median %s time: A %.3f s, B %.3f s; median ratio A/B %.3f\n", cpu ? "CPU" : "wall", Median(ta),
-                Median(tb), Median(ratios));
+    if (cpuFirst) cpu.Print("CPU");
+    wall.Print("wall");
+    if (!cpuFirst) cpu.Print("CPU");
     return 0;
 }
 
@@ -185,6 +225,11 @@ int main(int argc, char** argv) {
     if (mode == "make-wav" && args.size() == 3) return MakeWav(args[1].c_str(), std::atoi(args[2].c_str()));
     if (mode == "make-disc" && args.size() == 3) return MakeDisc(args[1], std::atoi(args[2].c_str()));
     if (mode == "rewrite-blocks" && args.size() == 2) return RewriteBlocks(args[1].c_str());
+    if (mode == "peak" && args.size() > 1) {
+        int failed = 0;
+        for (std::size_t i = 1; i < args.size(); ++i) failed |= Peak(args[i].c_str());
+        return failed;
+    }
     if (mode == "compare" && args.size() > 5 && args[3] == "--") {
         const auto split = std::find(args.begin() + 4, args.end(), "--");
         if (split != args.end() && split != args.begin() + 4 && split + 1 != args.end())
@@ -195,6 +240,7 @@ int main(int argc, char** argv) {
                  "usage: bench_tool make-wav OUT.wav SECONDS\n"
                  "       bench_tool make-disc FOLDER MINUTES\n"
                  "       bench_tool rewrite-blocks FILE\n"
+                 "       bench_tool peak FILE.wav...\n"
                  "       bench_tool compare ROUNDS cpu|wall -- A... -- B...\n");
     return 2;
 }

@@ -23,7 +23,7 @@ for name in file_handle wav_file log_store normalize block_pass job_messages; do
   sources="$sources $root/pipeline/$name.cpp"
 done
 sources="$sources $root/app/settings.cpp $root/resources/string_table.cpp"
-for name in window_messages clock files mapped_file ini_profile registry desktop_autoplay message_box; do
+for name in window_messages clock files ini_profile registry desktop_autoplay message_box; do
   sources="$sources $root/platform/$name.cpp"
 done
 binary="$build/fuzz_decode_file"

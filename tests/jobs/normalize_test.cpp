@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "pipeline/job_messages.h"
@@ -138,9 +139,12 @@ TEST_F(NormalizeFileTest, ReportsEveryFiftiethAndThirtiethBlockAndCancelKeepsThe
 }
 
 TEST_F(NormalizeFileTest, AFileShrunkDuringThePeakPassEndsThereWithoutACrash) {
+    // The host's handling of SIGBUS is its own: normalizing takes no signal over.
+    struct sigaction before {}, after {};
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
     // 2,000 blocks; at the first progress report another process cuts the file to 1,000.
-    // The peak pass reads in place what it has not read yet: past the new end it stops as
-    // at the end of the file, and the loud sample in the lost part counts for nothing.
+    // Past the new end the peak pass reads short and stops as at the end of the file; the
+    // loud sample in the lost part counts for nothing.
     constexpr std::size_t kBlockSamples = 2352;
     std::vector<std::int16_t> samples(2000 * kBlockSamples, 100);
     samples[5 * kBlockSamples] = 16384;
@@ -156,6 +160,8 @@ TEST_F(NormalizeFileTest, AFileShrunkDuringThePeakPassEndsThereWithoutACrash) {
     const auto out = test::ReadWavSamples(path);
     EXPECT_EQ(out[5 * kBlockSamples], 31129);
     EXPECT_EQ(out[999 * kBlockSamples], ScaleSample(100, NormalizationGain(95, 16384)));
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 }  // namespace
