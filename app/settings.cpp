@@ -241,7 +241,7 @@ void SettleOutputFolder(AppSettings& s) {
         return;
     }
     CurrentOutputFolder() = wanted;
-    platform::ShowMessage(res::LoadString(57706));
+    platform::ShowMessage(res::LoadString(res::kCantOpenOutputFolder));
 }
 
 void SettleCacheFolder(AppSettings& s) {
@@ -252,7 +252,7 @@ void SettleCacheFolder(AppSettings& s) {
         s.CACHEDIRECTORY = fallback;
         return;
     }
-    platform::ShowMessage(res::LoadString(57707));
+    platform::ShowMessage(res::LoadString(res::kCantOpenCacheFolder));
 }
 
 void SetAutoPlayAction(const char* action) {

@@ -58,7 +58,7 @@ std::vector<TrackRow> BuildTocRows(DiscToc& toc) {
         const Msf length = Msf::FromFrames(frames);
         TrackRow row;
         row.number = Format("%02d", i + 1);
-        row.title = Format(res::LoadString(57730), DescriptorTrackNumber(toc.raw.data(), i));
+        row.title = Format(res::LoadString(res::kTrackNumberTitle), DescriptorTrackNumber(toc.raw.data(), i));
         row.length = Format("%02u:%02u", length.minute, length.second);
         row.size = Format("%0.2f", static_cast<double>(frames) * static_cast<double>(kFrameBytes) / 1048576.0);
         row.itemData = i;

@@ -24,7 +24,7 @@ int RunDrives(const std::vector<std::string>& args) {
     device.EnumerateDrives();
     if (device.DriveCount() == 0) {
         if (json) std::printf("{\"accessPath\": \"%s\", \"drives\": []}\n", cdrom::AccessPathName(device.accessPath()));
-        std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(57693));
+        std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(res::kNoCdromFound));
         return kExitFailed;
     }
     const int saved = Settings().CDROMDriver;
@@ -51,7 +51,7 @@ int RunDrives(const std::vector<std::string>& args) {
                         static_cast<int>(type), cdrom::DriveTypeLabel(type));
     }
     if (!opened) {
-        std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(57694));
+        std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(res::kCdromOpenFailed));
         return kExitFailed;
     }
     return kExitOk;

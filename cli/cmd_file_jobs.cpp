@@ -48,7 +48,7 @@ int RunFileJob(const char* command, JobMode mode, const std::vector<std::string>
     LoadSettings();
     ApplyFolderOption(parsed.folder);
     if (mode == JobMode::EncodeFiles && !LoadEncoder(Settings().MP3Encoder))
-        std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(57692));
+        std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(res::kNoEncoderFound));
 
     JobHost host;
     RipJob& job = host.FileJob();

@@ -44,7 +44,7 @@ int RunRip(const std::vector<std::string>& args) {
     }
     EnsureEventLoop();
     LoadSettings();
-    if (!LoadEncoder(Settings().MP3Encoder)) std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(57692));
+    if (!LoadEncoder(Settings().MP3Encoder)) std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(res::kNoEncoderFound));
 
     DiscSession session;
     if (!OpenDiscSession(session, options.driveLetter ? std::string(1, *options.driveLetter) : "", OpenStage::Disc))
@@ -56,7 +56,7 @@ int RunRip(const std::vector<std::string>& args) {
     if (!haveTracks)
         for (int n = 1; n <= session.list.RowCount(); ++n) rows.push_back(n);
     if (!MarkRows(session.list, rows)) {
-        std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(121));
+        std::fprintf(stderr, "velmora-cli: %s\n", res::LoadString(res::kSelectOneItem));
         return kExitFailed;
     }
     int ticked = 0;

@@ -91,8 +91,8 @@ std::string StripTrailingBlanksAndSlashes(std::string folder) {
 // A read or write of the encode step failed: the system's description goes into the
 // "File operation error" text, which is logged.
 bool FileError(const File& file) {
-    const std::string cause = detail::FormatText(LoadString(57718), file.ErrorText().substr(0, 255).c_str());
-    Log(StampedLine(LoadString(57719), cause));
+    const std::string cause = detail::FormatText(LoadString(res::kFileErrorCause), file.ErrorText().substr(0, 255).c_str());
+    Log(StampedLine(LoadString(res::kErrorLine), cause));
     return false;
 }
 
@@ -122,8 +122,8 @@ void ChangeEncoder(int newIndex) {
     e.loadedIndex = newIndex;
     e.Clear();
     if (LoadEncoder(newIndex)) return;
-    platform::ShowMessage(LoadString(57698));
-    if (!LoadEncoder(oldIndex)) platform::ShowMessage(LoadString(57699));
+    platform::ShowMessage(LoadString(res::kEncoderLoadFailedUseOld));
+    if (!LoadEncoder(oldIndex)) platform::ShowMessage(LoadString(res::kOldEncoderLoadFailed));
 }
 
 bool QueryEncoderVersion(EncoderVersionInfo& info) {
@@ -183,20 +183,20 @@ bool EncodeTrack(RipJob& job) {
     }
 
     const auto config = BuildEncoderConfig();
-    Log(StampedLine(LoadString(57710), track->Title));
+    Log(StampedLine(LoadString(res::kEncodingLine), track->Title));
     platform::PostMessage(job.dialog, msg::kEncodingStarted, 0, TextParam(track->Title));
 
     Stream stream(encoder);
     std::uint32_t samplesPerChunk = 0, outputSize = 0;
     if (!stream.Open(config.data(), samplesPerChunk, outputSize)) {
-        Log(StampedLine(LoadString(57711)));
+        Log(StampedLine(LoadString(res::kEncoderInitFailedLine)));
         return false;
     }
     const std::size_t chunkBytes = std::size_t{samplesPerChunk} * 2;
     std::unique_ptr<std::int16_t[]> samples(new (std::nothrow) std::int16_t[samplesPerChunk + 1]);
     std::unique_ptr<std::uint8_t[]> output(new (std::nothrow) std::uint8_t[outputSize ? outputSize : 1]);
     if (!samples || !output) {
-        Log(StampedLine(LoadString(57712)));
+        Log(StampedLine(LoadString(res::kOutOfMemoryLine)));
         return false;
     }
 
@@ -204,7 +204,7 @@ bool EncodeTrack(RipJob& job) {
                                                   : BuildOutputPath(*track, ".MP3", CurrentOutputFolder());
     File mp3;
     if (!mp3.Open(outputPath, File::Mode::CreateWrite)) {
-        Log(StampedLine(LoadString(57713), outputPath));
+        Log(StampedLine(LoadString(res::kCantOpenFileLine), outputPath));
         return false;
     }
     track->OutputPath = outputPath;
@@ -215,7 +215,7 @@ bool EncodeTrack(RipJob& job) {
                                                : job.tempWavPath;
     File wav;
     if (!wav.Open(wavPath, File::Mode::Read)) {
-        Log(StampedLine(LoadString(57713), wavPath));
+        Log(StampedLine(LoadString(res::kCantOpenFileLine), wavPath));
         return false;
     }
     const WavAcceptance accepted = ReadAcceptedWavHeader(wav, wavPath);
@@ -229,7 +229,7 @@ bool EncodeTrack(RipJob& job) {
 
     const std::string drive = CurrentOutputFolder();
     if (const auto free = QueryFreeSpace(drive); free && *free <= audioLength / 4) {
-        Log(StampedLine(LoadString(57714), drive));
+        Log(StampedLine(LoadString(res::kNoFreeSpaceLine), drive));
         return false;
     }
 
@@ -240,13 +240,13 @@ bool EncodeTrack(RipJob& job) {
     const std::int16_t* pcm = samples.get();
     while (audioLength - done >= chunkBytes) {
         if (job.CancelRequested()) {
-            Log(StampedLine(LoadString(57715)));
+            Log(StampedLine(LoadString(res::kUserCanceledLine)));
             job.cancelled = true;
             break;
         }
         if (wav.Read(samples.get(), chunkBytes) != chunkBytes) return FileError(wav);
         if (encoder.encode(stream.handle(), samplesPerChunk, pcm, output.get(), &produced) != BE_ERR_SUCCESSFUL) {
-            Log(StampedLine(LoadString(57716)));
+            Log(StampedLine(LoadString(res::kEncodeChunkFailedLine)));
             return false;
         }
         if (!mp3.Write(output.get(), produced)) return FileError(mp3);
@@ -260,13 +260,13 @@ bool EncodeTrack(RipJob& job) {
         if (wav.Read(samples.get(), rest) != rest) return FileError(wav);
         if (encoder.encode(stream.handle(), static_cast<std::uint32_t>(rest / 2), pcm, output.get(), &produced) !=
             BE_ERR_SUCCESSFUL) {
-            Log(StampedLine(LoadString(57716)));
+            Log(StampedLine(LoadString(res::kEncodeChunkFailedLine)));
             return false;
         }
         if (!mp3.Write(output.get(), produced)) return FileError(mp3);
     }
     if (encoder.deinit(stream.handle(), output.get(), &produced) != BE_ERR_SUCCESSFUL) {
-        Log(StampedLine(LoadString(57717)));
+        Log(StampedLine(LoadString(res::kDeinitStreamFailedLine)));
         return false;
     }
     if (produced && !mp3.Write(output.get(), produced)) return FileError(mp3);
@@ -282,7 +282,7 @@ bool EncodeTrack(RipJob& job) {
     if (job.cancelled) File::Remove(outputPath);
     stream.Close();
     track->StartTime = platform::TickCount() - track->StartTime;
-    if (!job.cancelled) Log(StampedLine(LoadString(57720), track->Title));
+    if (!job.cancelled) Log(StampedLine(LoadString(res::kEncodingOkLine), track->Title));
     return true;
 }
 

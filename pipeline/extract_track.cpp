@@ -35,8 +35,8 @@ void Log(const std::string& line) { AppendLogLine(line); }
 std::string ReadErrorText(const cdrom::CdDevice& device) { return device.LastFailureText() + "\n"; }
 
 void LogFileError(const File& file) {
-    const std::string cause = detail::FormatText(LoadString(57718), file.ErrorText().substr(0, 255).c_str());
-    Log(StampedLine(LoadString(57719), cause));
+    const std::string cause = detail::FormatText(LoadString(res::kFileErrorCause), file.ErrorText().substr(0, 255).c_str());
+    Log(StampedLine(LoadString(res::kErrorLine), cause));
 }
 
 void PostProgress(const RipJob& job, std::uint32_t thousandths, std::uint32_t startTick) {
@@ -74,7 +74,7 @@ bool ExtractTrack(RipJob& job) {
     const std::uint64_t needed = std::uint64_t{end - start} * kFrameBytes;
     const std::string root = job.keepWav ? CurrentOutputFolder() : platform::TemporaryFolder();
     if (const auto free = QueryFreeSpace(root); free && *free <= needed) {
-        Log(StampedLine(LoadString(57714), root));
+        Log(StampedLine(LoadString(res::kNoFreeSpaceLine), root));
         return false;
     }
 
@@ -82,7 +82,7 @@ bool ExtractTrack(RipJob& job) {
     const std::uint32_t bufferFrames = static_cast<std::uint32_t>(std::clamp(settings.BufferSize, 1, 255));
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bufferFrames * kFrameBytes]);
     if (!buffer) {
-        Log(StampedLine(LoadString(57712)));
+        Log(StampedLine(LoadString(res::kOutOfMemoryLine)));
         return false;
     }
     cdrom::ReadRequest request;
@@ -95,7 +95,7 @@ bool ExtractTrack(RipJob& job) {
     request.frameCount = std::min(bufferFrames, end > request.startLba ? end - request.startLba : 0);
     request.byteCount = request.frameCount * kFrameBytes;
     if (request.frameCount > 0 && !job.device->ReadAudio(request)) {
-        Log(StampedLine(LoadString(57719), ReadErrorText(*job.device)));
+        Log(StampedLine(LoadString(res::kErrorLine), ReadErrorText(*job.device)));
         if (!settings.BoolSkipError) return false;
     }
 
@@ -104,7 +104,7 @@ bool ExtractTrack(RipJob& job) {
     if (job.keepWav) {
         path = BuildOutputPath(*track, ".WAV", CurrentOutputFolder());
         if (!file.Open(path, File::Mode::CreateWrite)) {
-            Log(StampedLine(LoadString(57713), path));
+            Log(StampedLine(LoadString(res::kCantOpenFileLine), path));
             return false;
         }
         track->OutputPath = path;
@@ -138,7 +138,7 @@ bool ExtractTrack(RipJob& job) {
     bool cancelled = false;
     for (std::uint32_t cur = start; cur < end;) {
         if (job.CancelRequested()) {
-            Log(StampedLine(LoadString(57715)));
+            Log(StampedLine(LoadString(res::kUserCanceledLine)));
             cancelled = job.cancelled = true;
             break;
         }
@@ -155,7 +155,7 @@ bool ExtractTrack(RipJob& job) {
             written += request.byteCount;
             PostProgress(job, static_cast<std::uint32_t>(std::uint64_t{cur - start} * 1000 / (end - start)), loopStart);
         } else {
-            Log(StampedLine(LoadString(57719), ReadErrorText(*job.device)));
+            Log(StampedLine(LoadString(res::kErrorLine), ReadErrorText(*job.device)));
             if (!settings.BoolSkipError) return abandon();
         }
         cur += count;

@@ -54,7 +54,7 @@ void JobHost::StartRipJob() {
     std::unique_ptr<RipJob> job;
     if (toc_ && info_ && list_) job = BuildRipJob(*list_, *toc_, *info_);
     if (!job) {
-        platform::ShowMessage(res::LoadString(121));
+        platform::ShowMessage(res::LoadString(res::kSelectOneItem));
         if (onNothingSelected) onNothingSelected();
         return;
     }

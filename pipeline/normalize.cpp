@@ -74,7 +74,7 @@ struct PeakRange {
 
 bool Cancelled(RipJob& job) {
     if (!job.CancelRequested()) return false;
-    AppendLogLine(StampedLine(res::LoadString(57715)));
+    AppendLogLine(StampedLine(res::LoadString(res::kUserCanceledLine)));
     job.cancelled = true;
     return true;
 }

@@ -223,14 +223,14 @@ GeneralPageCheck CheckGeneralPage(const std::string& folderText, const std::stri
         rule = "<title>";
     } else if (!HasVariable(rule)) {
         result.rule = rule;
-        result.message = res::LoadString(57745);
+        result.message = res::LoadString(res::kNamingRuleNeedsVariable);
         result.focusRuleBox = true;
         return result;
     }
     result.rule = rule;
 
     if (!platform::CreateDirectoryPath(folder)) {
-        result.message = detail::FormatText(res::LoadString(57683), folder.c_str());
+        result.message = detail::FormatText(res::LoadString(res::kCannotCreateDirectory), folder.c_str());
         return result;
     }
 

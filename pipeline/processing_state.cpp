@@ -73,7 +73,7 @@ bool ProcessingState::OnMessage(std::uint32_t message, platform::WParam wParam, 
             }
             ++index_;
         } else {
-            title_ = Counted(res::LoadString(57748), index_, name);
+            title_ = Counted(res::LoadString(res::kNormalizingTitle), index_, name);
             page_ = ProcessingPage::ExtractProgress;
             extractCaption_ = GetText(wParam == 1 ? Text::CaptionNormalizingWav : Text::CaptionSeekingVolumePeak);
         }
@@ -84,7 +84,7 @@ bool ProcessingState::OnMessage(std::uint32_t message, platform::WParam wParam, 
         page_ = ProcessingPage::EncodeProgress;
         return true;
     case msg::kDecodingStarted:
-        title_ = Counted(res::LoadString(57747), index_, TextOf(lParam));
+        title_ = Counted(res::LoadString(res::kDecodingTitle), index_, TextOf(lParam));
         page_ = ProcessingPage::EncodeProgress;
         return true;
     case msg::kExtractProgress:

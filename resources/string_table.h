@@ -6,6 +6,44 @@
 
 namespace velmora::res {
 
+// Names of the numbered strings the code shows or logs; the numbers are the program's
+// resource numbers and stay as they are.
+enum StringId : unsigned {
+    kSelectOneItem = 121,
+    kCannotCreateDirectory = 57683,
+    kNoEncoderFound = 57692,
+    kNoCdromFound = 57693,
+    kCdromOpenFailed = 57694,
+    kEncoderLoadFailedUseOld = 57698,
+    kOldEncoderLoadFailed = 57699,
+    kCantOpenOutputFolder = 57706,
+    kCantOpenCacheFolder = 57707,
+    kAlreadyRunning = 57708,
+    kEncodingLine = 57710,
+    kEncoderInitFailedLine = 57711,
+    kOutOfMemoryLine = 57712,
+    kCantOpenFileLine = 57713,
+    kNoFreeSpaceLine = 57714,
+    kUserCanceledLine = 57715,
+    kEncodeChunkFailedLine = 57716,
+    kDeinitStreamFailedLine = 57717,
+    kFileErrorCause = 57718,
+    kErrorLine = 57719,
+    kEncodingOkLine = 57720,
+    kTrackNumberTitle = 57730,
+    kNamingRuleNeedsVariable = 57745,
+    kDecodingTitle = 57747,
+    kNormalizingTitle = 57748,
+};
+
+// The shell extension's numbered strings.
+enum ShellStringId : unsigned {
+    kCdaOpenFailed = 102,
+    kCdaReadFailed = 103,
+    kCdaNotRiff = 104,
+    kCdaNotCdda = 105,
+};
+
 // The text of string `id`, or "" when the table has no such string.
 const char* LoadString(unsigned id);
 

@@ -30,10 +30,10 @@ CdaFileStatus ReadCdaFile(const std::string& path, cda::Record& out) {
 std::string CdaStatusMessage(CdaFileStatus status) {
     switch (status) {
         case CdaFileStatus::Ok: return {};
-        case CdaFileStatus::OpenFailed: return res::LoadShellString(102);
-        case CdaFileStatus::ReadFailed: return res::LoadShellString(103);
-        case CdaFileStatus::NotRiff: return res::LoadShellString(104);
-        case CdaFileStatus::NotCdda: return res::LoadShellString(105);
+        case CdaFileStatus::OpenFailed: return res::LoadShellString(res::kCdaOpenFailed);
+        case CdaFileStatus::ReadFailed: return res::LoadShellString(res::kCdaReadFailed);
+        case CdaFileStatus::NotRiff: return res::LoadShellString(res::kCdaNotRiff);
+        case CdaFileStatus::NotCdda: return res::LoadShellString(res::kCdaNotCdda);
     }
     return {};
 }
