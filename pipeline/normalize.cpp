@@ -135,6 +135,13 @@ bool ForEachBlock(File& file, std::uint32_t dataSize, RipJob& job, const PassPla
     }
 }
 
+// Closes a file the pass wrote to: some file systems report a failed write only here.
+bool CloseWritten(File& file) {
+    if (file.Close()) return true;
+    AppendLogLine(StampedLine(GetText(Text::LogFileWriteError)));
+    return false;
+}
+
 // Opens the file and reads its header the way both callers report failures.
 std::optional<WavHeader> OpenWav(const std::string& path, bool checkFormat, File& file) {
     if (!file.Open(path, File::Mode::ReadWrite)) {
@@ -183,7 +190,7 @@ bool ScaleWav(platform::WindowHandle window, const std::string& path, double gai
     const auto header = OpenWav(path, /*checkFormat=*/false, file);
     if (!header) return false;
     const PassPlan plan{window, Delivery::Post, kScaleWavEvery, start, /*writeBack=*/true};
-    if (!ForEachBlock(file, header->dataSize, job, plan, ScaleBlocks(gain))) return false;
+    if (!ForEachBlock(file, header->dataSize, job, plan, ScaleBlocks(gain)) || !CloseWritten(file)) return false;
     Progress(window, Delivery::Post, 1000, start);
     return true;
 }
@@ -206,7 +213,7 @@ bool NormalizeFile(const std::string& path, RipJob& job) {
     platform::SendMessage(job.dialog, msg::kItemStarted, 1, TextParam(path));
     start = platform::TickCount();
     const PassPlan scalePlan{job.dialog, Delivery::Send, kScalePassEvery, start, /*writeBack=*/true};
-    if (!ForEachBlock(file, header->dataSize, job, scalePlan, ScaleBlocks(gain))) return false;
+    if (!ForEachBlock(file, header->dataSize, job, scalePlan, ScaleBlocks(gain)) || !CloseWritten(file)) return false;
     Progress(job.dialog, Delivery::Send, 1000, start);
     return true;
 }
