@@ -17,8 +17,10 @@ constexpr int kMainDataCompactMark = 6692;
 
 // Polyphase synthesis history of one channel: 16 matrixed blocks of 64 values,
 // newest at `slot`, kept whole so that the windowing reads contiguous rows.
+// Every block is stored twice, at its slot and 16 slots further, so the 16
+// newest are always blocks[slot] .. blocks[slot + 15].
 struct SynthesisChannel {
-    alignas(32) float blocks[16][64];
+    alignas(32) float blocks[32][64];
     int slot = 0;
 };
 
@@ -70,7 +72,9 @@ struct DecoderState {
     SynthesisChannel synthesis[2];
 
     // Layer III
-    alignas(32) float overlap[2][kSubbands][18];
+    // Overlap of the hybrid filterbank per time slot, subbands side by side
+    // (the layout of `hybrid`), so the transforms treat subbands as lanes.
+    alignas(32) float overlap[2][18][kSubbands];
     uint8_t main_data[kMainDataBytes + 16];  // tail padding for wide bit reads
     int main_data_size = 0;                  // write position
     Layer3SideInfo side;
@@ -86,10 +90,12 @@ struct DecoderState {
 
 // Stage entry points used by DecodeFrame.
 void ResetSynthesis(SynthesisChannel& channel);
-// Synthesises `blocks` blocks of 32 subband samples (rows of `samples`, the
-// first `active` subbands nonzero) into every `stride`-th value of pcm.
-void SynthesiseBlocks(SynthesisChannel& channel, const float (*samples)[kSubbands], int blocks, int active,
-                      int16_t* pcm, int stride);
+// Synthesises `blocks` blocks of 32 subband samples per channel (rows of
+// `left` and, for two channels, of `right`; the first `active` subbands
+// nonzero) with the channels' histories into pcm, interleaved when `right` is
+// given.
+void SynthesiseBlocks(SynthesisChannel* history, const float (*left)[kSubbands], const float (*right)[kSubbands],
+                      int blocks, int active, int16_t* pcm);
 
 bool DecodeLayer1Frame(DecoderState& state, const MpegHeader& header, const uint8_t* frame, int frame_bytes,
                        int16_t* pcm);

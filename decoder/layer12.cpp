@@ -113,9 +113,8 @@ BitReader StartPayload(const MpegHeader& h, const uint8_t* frame, int frame_byte
 }
 
 void Synthesise(DecoderState& s, int blocks, int16_t* pcm, int block_offset) {
-    for (int ch = 0; ch < s.channels; ++ch)
-        SynthesiseBlocks(s.synthesis[ch], s.subband_samples[ch], blocks, s.subband_limit,
-                         pcm + block_offset * 32 * s.channels + ch, s.channels);
+    SynthesiseBlocks(s.synthesis, s.subband_samples[0], s.channels == 2 ? s.subband_samples[1] : nullptr, blocks,
+                     s.subband_limit, pcm + block_offset * 32 * s.channels);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the polyphase synthesis.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "decoder/bit_reader.h"
@@ -190,16 +191,42 @@ void ReadScalefactorsLsf(BitReader& br, Layer3Granule& g, bool intensity_right, 
 
 // ---- Huffman decoding ----------------------------------------------------
 
-inline uint32_t DecodeSymbol(BitReader& br, const HuffmanLookup& table) {
-    const uint32_t bits = br.Peek32();
-    uint32_t e = table.entries[bits >> (32 - table.first_bits)];
+// Looks up the code at the front of `bits`; returns its value and sets its
+// length.
+inline uint32_t LookupSymbol(uint64_t bits, const HuffmanLookup& table, int& length) {
+    uint32_t e = table.entries[bits >> (64 - table.first_bits)];
     if (e & kHuffLink) {
         const int sub_bits = static_cast<int>((e >> 20) & 31);
-        e = table.entries[(e & 0xFFFFF) + ((bits << table.first_bits) >> (32 - sub_bits))];
+        e = table.entries[(e & 0xFFFFF) + ((bits << table.first_bits) >> (64 - sub_bits))];
     }
-    br.Skip((e >> 8) & 31);
+    length = static_cast<int>((e >> 8) & 31);
     return e & 0xFF;
 }
+
+// Values of a count-1 quadruple by its 4-bit pattern and the next 4 bits,
+// whose leading bits are the signs of its nonzero values.
+struct Quadruple {
+    int value[4];
+    uint8_t sign_bits;
+};
+
+constexpr std::array<Quadruple, 256> BuildQuadruples() {
+    std::array<Quadruple, 256> table{};
+    for (int pattern = 0; pattern < 16; ++pattern) {
+        for (int signs = 0; signs < 16; ++signs) {
+            Quadruple& quad = table[static_cast<size_t>(pattern << 4 | signs)];
+            int used = 0;
+            for (int k = 0; k < 4; ++k) {
+                if (((pattern >> (3 - k)) & 1) == 0) continue;
+                quad.value[k] = ((signs >> (3 - used)) & 1) ? -1 : 1;
+                ++used;
+            }
+            quad.sign_bits = static_cast<uint8_t>(used);
+        }
+    }
+    return table;
+}
+constexpr std::array<Quadruple, 256> kQuadruples = BuildQuadruples();
 
 // Decodes the big-value and count-1 regions into q; returns the number of
 // lines up to the last nonzero one.
@@ -215,6 +242,7 @@ int DecodeHuffman(BitReader& br, const Layer3Granule& g, const BandTable& bands,
         region_end[1] = bands.long_start[std::min(g.region0_count + g.region1_count + 2, 22)];
     }
     region_end[2] = kGranuleLines;
+    BitWindow window(br);
     int i = 0;
     for (int r = 0; r < 3; ++r) {
         const int end = std::min(std::max(region_end[r], i), big_end);
@@ -225,30 +253,50 @@ int DecodeHuffman(BitReader& br, const Layer3Granule& g, const BandTable& bands,
         }
         const int linbits = table.linbits;
         for (; i < end; i += 2) {
-            const uint32_t v = DecodeSymbol(br, table);
+            // A code takes at most 19 bits; the escape and sign bits after
+            // it at most 2 x (13 + 1).
+            window.Ensure(19);
+            int length = 0;
+            const uint32_t v = LookupSymbol(window.bits(), table, length);
+            window.Consume(length);
+            window.Ensure(linbits ? 28 : 2);
+            const uint64_t bits = window.bits();
+            int used = 0;
             int x = static_cast<int>(v >> 4), y = static_cast<int>(v & 15);
-            if (x == 15 && linbits) x += static_cast<int>(br.Read(linbits));
-            if (x && br.ReadBit()) x = -x;
-            if (y == 15 && linbits) y += static_cast<int>(br.Read(linbits));
-            if (y && br.ReadBit()) y = -y;
+            if (x == 15 && linbits) {
+                x += static_cast<int>((bits << used) >> (64 - linbits));
+                used += linbits;
+            }
+            if (x) {
+                if ((bits << used) >> 63) x = -x;
+                ++used;
+            }
+            if (y == 15 && linbits) {
+                y += static_cast<int>((bits << used) >> (64 - linbits));
+                used += linbits;
+            }
+            if (y) {
+                if ((bits << used) >> 63) y = -y;
+                ++used;
+            }
+            window.Consume(used);
             q[i] = x;
             q[i + 1] = y;
         }
     }
     // Count-1 region: quadruples of -1, 0, 1 until the granule's bits are used.
-    while (i + 4 <= kGranuleLines && br.position() < end_bit) {
-        uint32_t v;
-        if (g.count1table_select)
-            v = ~br.Read(4) & 15;
-        else
-            v = DecodeSymbol(br, t.count1_a);
-        for (int k = 0; k < 4; ++k) {
-            int value = (v >> (3 - k)) & 1;
-            if (value && br.ReadBit()) value = -1;
-            q[i + k] = value;
-        }
+    while (i + 4 <= kGranuleLines && window.position() < end_bit) {
+        // A code of at most 6 bits, then one sign bit for each nonzero value.
+        window.Ensure(10);
+        int length = 4;
+        const uint32_t v = g.count1table_select ? ~static_cast<uint32_t>(window.bits() >> 60) & 15
+                                                : LookupSymbol(window.bits(), t.count1_a, length);
+        const Quadruple& quad = kQuadruples[v << 4 | static_cast<uint32_t>((window.bits() << length) >> 60)];
+        std::memcpy(q + i, quad.value, sizeof(quad.value));
+        window.Consume(length + quad.sign_bits);
         i += 4;
     }
+    window.Finish();
     // A quadruple that ran past the granule's end belongs to no line.
     if (br.position() > end_bit && i > big_end) i -= 4;
     for (int k = i; k < kGranuleLines; ++k) q[k] = 0;
@@ -258,13 +306,43 @@ int DecodeHuffman(BitReader& br, const Layer3Granule& g, const BandTable& bands,
 
 // ---- requantization ------------------------------------------------------
 
-inline void ScaleLines(const int* q, float* xr, int begin, int end, float gain, const Layer3Tables& t) {
+// xr = sign(q) |q|^(4/3) gain over [begin, end).
+void ScaleLinesPlain(const int* q, float* xr, int begin, int end, float gain, const Layer3Tables& t) {
     for (int i = begin; i < end; ++i) {
         const int v = q[i];
-        const int a = std::min(v < 0 ? -v : v, 8206);
+        const int a = std::min(v < 0 ? -v : v, kPow43Max);
         const float m = t.pow43[a] * gain;
         xr[i] = v < 0 ? -m : m;
     }
+}
+
+#if VELMORA_X86_SIMD
+// Eight lines at a time: the power table is gathered by magnitude and the
+// sign of q carried over to the product.
+VELMORA_TARGET_AVX2_FMA
+void ScaleLinesAvx2(const int* q, float* xr, int begin, int end, float gain, const Layer3Tables& t) {
+    const __m256 g = _mm256_set1_ps(gain);
+    const __m256i top = _mm256_set1_epi32(kPow43Max);
+    const __m256i sign_bit = _mm256_set1_epi32(INT32_MIN);
+    int i = begin;
+    for (; i + 8 <= end; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
+        const __m256i a = _mm256_min_epu32(_mm256_abs_epi32(v), top);
+        const __m256 m = _mm256_mul_ps(_mm256_i32gather_ps(t.pow43, a, 4), g);
+        const __m256 sign = _mm256_castsi256_ps(_mm256_and_si256(v, sign_bit));
+        _mm256_storeu_ps(xr + i, _mm256_xor_ps(m, sign));
+    }
+    ScaleLinesPlain(q, xr, i, end, gain, t);
+}
+#endif
+
+inline void ScaleLines(const int* q, float* xr, int begin, int end, float gain, const Layer3Tables& t) {
+#if VELMORA_X86_SIMD
+    static const auto scale = ForChosenPath(ScaleLinesPlain, ScaleLinesPlain, ScaleLinesAvx2);
+#else
+    static const auto scale = ScaleLinesPlain;
+#endif
+    scale(q, xr, begin, end, gain, t);
 }
 
 inline float Gain(const Layer3Tables& t, int quarter_steps) {
@@ -446,24 +524,17 @@ void ProcessStereo(DecoderState& s, const FrameLayout& f, const Layer3Granule& r
 
 // ---- reorder, alias reduction, hybrid filterbank --------------------------
 
-// Short bands arrive band by band, window by window; the filterbank wants each
-// subband's 18 values as three windows of 6 consecutive frequencies.
+// Puts short-block lines from the first short band on into subband order.
 void ReorderShort(float* xr, const BandTable& bands, int first_band) {
     float out[kGranuleLines];
     const int begin_line = 3 * bands.short_start[first_band];
-    for (int b = first_band; b < 13; ++b) {
-        const int start = bands.short_start[b];
-        const int width = bands.short_start[b + 1] - start;
-        for (int w = 0; w < 3; ++w)
-            for (int k = 0; k < width; ++k) {
-                const int f = start + k;
-                out[18 * (f / 6) + 6 * w + f % 6] = xr[3 * start + w * width + k];
-            }
-    }
+    for (int i = begin_line; i < kGranuleLines; ++i) out[i] = xr[bands.short_order[i]];
     std::memcpy(xr + begin_line, out + begin_line, sizeof(float) * (kGranuleLines - begin_line));
 }
 
-void AliasReduce(float* xr, int boundaries, const Layer3Tables& t) {
+// Butterflies between the 8 lines on either side of each subband boundary
+// from 1 to `boundaries`; boundaries touch disjoint lines.
+void AliasReducePlain(float* xr, int boundaries, const Layer3Tables& t) {
     for (int sb = 1; sb <= boundaries; ++sb) {
         float* lo = xr + 18 * sb - 1;
         float* hi = xr + 18 * sb;
@@ -475,72 +546,136 @@ void AliasReduce(float* xr, int boundaries, const Layer3Tables& t) {
     }
 }
 
-using LongMatrix = const float (*)[24];
+#if VELMORA_X86_SIMD
+// One boundary per step: the lines below it are loaded nearest first.
+VELMORA_TARGET_AVX2_FMA
+void AliasReduceAvx2(float* xr, int boundaries, const Layer3Tables& t) {
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256 cs = _mm256_loadu_ps(t.alias_cs), ca = _mm256_loadu_ps(t.alias_ca);
+    for (int sb = 1; sb <= boundaries; ++sb) {
+        float* lo = xr + 18 * sb - 8;
+        float* hi = xr + 18 * sb;
+        const __m256 a = _mm256_permutevar8x32_ps(_mm256_loadu_ps(lo), reverse);
+        const __m256 b = _mm256_loadu_ps(hi);
+        _mm256_storeu_ps(lo, _mm256_permutevar8x32_ps(_mm256_fmsub_ps(a, cs, _mm256_mul_ps(b, ca)), reverse));
+        _mm256_storeu_ps(hi, _mm256_fmadd_ps(a, ca, _mm256_mul_ps(b, cs)));
+    }
+}
+#endif
 
-// Mirrors the 18 distinct values u of a long transform into its 36 outputs
-// (y[17 - i] = -y[i] for i < 9, y[53 - i] = y[i] for 18 <= i < 27), windows
-// them, completes the previous block's overlap and keeps the next one.
-inline void WindowLong(const float* u, const float* window, float* overlap, float* out) {
-    float y[36];
-    for (int i = 0; i < 9; ++i) {
-        y[i] = u[i];
-        y[17 - i] = -u[i];
-        y[18 + i] = u[9 + i];
-        y[35 - i] = u[9 + i];
+void AliasReduce(float* xr, int boundaries, const Layer3Tables& t) {
+#if VELMORA_X86_SIMD
+    static const auto reduce = ForChosenPath(AliasReducePlain, AliasReducePlain, AliasReduceAvx2);
+#else
+    static const auto reduce = AliasReducePlain;
+#endif
+    reduce(xr, boundaries, t);
+}
+
+using LongMatrix = const float (*)[24];
+using SlotRows = float (*)[kSubbands];
+
+// A lane group of a row of subbands, side by side: one float, or a vector of
+// consecutive subbands.
+template <typename V>
+[[gnu::always_inline]] inline V& Lanes(float* row) {
+    return *reinterpret_cast<V*>(row);
+}
+
+// Long inverse MDCT of one subband (V = float) or of consecutive subbands
+// side by side in the lanes of a vector, from sb on; x[k] holds line k. The
+// 36 outputs hold 18 distinct values u, mirrored (y[17 - i] = -y[i] for
+// i < 9, y[53 - i] = y[i] for 18 <= i < 27); the first half completes the
+// previous block's overlap, the second half is kept as the next one. Odd time
+// samples of odd subbands change sign (frequency inversion, odd_sign).
+template <typename V>
+[[gnu::always_inline]] inline void ImdctLongLanes(const V* x, LongMatrix matrix, const float* window, const V& odd_sign,
+                                                  SlotRows overlap, SlotRows hybrid, int sb) {
+    V u[18];
+    for (int j = 0; j < 18; ++j) {
+        V acc = x[0] * matrix[0][j];
+        for (int k = 1; k < 18; ++k) acc += x[k] * matrix[k][j];
+        u[j] = acc;
     }
     for (int i = 0; i < 18; ++i) {
-        out[i] = y[i] * window[i] + overlap[i];
-        overlap[i] = y[18 + i] * window[18 + i];
+        const V first = i < 9 ? u[i] : -u[17 - i];
+        const V second = i < 9 ? u[9 + i] : u[26 - i];
+        V out = first * window[i] + Lanes<V>(overlap[i] + sb);
+        Lanes<V>(overlap[i] + sb) = second * window[18 + i];
+        if (i & 1) out *= odd_sign;
+        Lanes<V>(hybrid[i] + sb) = out;
     }
 }
 
-void ImdctLongPlain(const float* x, LongMatrix matrix, const float* window, float* overlap, float* out) {
-    float u[24] = {};
-    for (int k = 0; k < 18; ++k)
-        for (int j = 0; j < 18; ++j) u[j] += x[k] * matrix[k][j];
-    WindowLong(u, window, overlap, out);
+// Long transforms of as many subbands from sb as the path's lanes hold; lanes
+// at or above `active` transform silence.
+using ImdctLongBatch = void (*)(const float* xr, int sb, int active, LongMatrix matrix, const float* window,
+                                SlotRows overlap, SlotRows hybrid);
+
+void ImdctLongPlain(const float* xr, int sb, int /*active*/, LongMatrix matrix, const float* window, SlotRows overlap,
+                    SlotRows hybrid) {
+    ImdctLongLanes(xr + 18 * sb, matrix, window, (sb & 1) ? -1.0f : 1.0f, overlap, hybrid, sb);
 }
 
 #if VELMORA_X86_SIMD
-void ImdctLongSse2(const float* x, LongMatrix matrix, const float* window, float* overlap, float* out) {
-    __m128 acc[6];
-    for (auto& v : acc) v = _mm_setzero_ps();
-    for (int k = 0; k < 18; ++k) {
-        const __m128 xk = _mm_set1_ps(x[k]);
-        for (int q = 0; q < 6; ++q) acc[q] = _mm_add_ps(acc[q], _mm_mul_ps(xk, _mm_load_ps(matrix[k] + 4 * q)));
+void ImdctLongSse2(const float* xr, int sb, int active, LongMatrix matrix, const float* window, SlotRows overlap,
+                   SlotRows hybrid) {
+    __m128 x[20];
+    // Lines 0..15 in four transposes, lines 16 and 17 from a fifth over 14..17.
+    for (int k = 0; k < 16; k += 4) {
+        for (int j = 0; j < 4; ++j) x[k + j] = _mm_loadu_ps(xr + 18 * (sb + j) + k);
+        Transpose4(x + k);
     }
-    alignas(16) float u[24];
-    for (int q = 0; q < 6; ++q) _mm_store_ps(u + 4 * q, acc[q]);
-    WindowLong(u, window, overlap, out);
+    __m128 tail[4];
+    for (int j = 0; j < 4; ++j) tail[j] = _mm_loadu_ps(xr + 18 * (sb + j) + 14);
+    Transpose4(tail);
+    x[16] = tail[2];
+    x[17] = tail[3];
+    if (active - sb < 4) {
+        const __m128 keep = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(active - sb), _mm_setr_epi32(0, 1, 2, 3)));
+        for (int k = 0; k < 18; ++k) x[k] = _mm_and_ps(x[k], keep);
+    }
+    ImdctLongLanes(x, matrix, window, _mm_setr_ps(1, -1, 1, -1), overlap, hybrid, sb);
 }
 
 VELMORA_TARGET_AVX2_FMA
-void ImdctLongAvx2(const float* x, LongMatrix matrix, const float* window, float* overlap, float* out) {
-    __m256 acc[3];
-    for (auto& v : acc) v = _mm256_setzero_ps();
-    for (int k = 0; k < 18; ++k) {
-        const __m256 xk = _mm256_set1_ps(x[k]);
-        for (int q = 0; q < 3; ++q) acc[q] = _mm256_fmadd_ps(xk, _mm256_load_ps(matrix[k] + 8 * q), acc[q]);
+void ImdctLongAvx2(const float* xr, int sb, int active, LongMatrix matrix, const float* window, SlotRows overlap,
+                   SlotRows hybrid) {
+    __m256 x[24];
+    // Lines 0..15 in two transposes, lines 16 and 17 from a third over 10..17.
+    for (int k = 0; k < 16; k += 8) {
+        for (int j = 0; j < 8; ++j) x[k + j] = _mm256_loadu_ps(xr + 18 * (sb + j) + k);
+        Transpose8(x + k);
     }
-    alignas(32) float u[24];
-    for (int q = 0; q < 3; ++q) _mm256_store_ps(u + 8 * q, acc[q]);
-    WindowLong(u, window, overlap, out);
+    __m256 tail[8];
+    for (int j = 0; j < 8; ++j) tail[j] = _mm256_loadu_ps(xr + 18 * (sb + j) + 10);
+    Transpose8(tail);
+    x[16] = tail[6];
+    x[17] = tail[7];
+    if (active - sb < 8) {
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256 keep = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(active - sb), lane));
+        for (int k = 0; k < 18; ++k) x[k] = _mm256_and_ps(x[k], keep);
+    }
+    ImdctLongLanes(x, matrix, window, _mm256_setr_ps(1, -1, 1, -1, 1, -1, 1, -1), overlap, hybrid, sb);
 }
 #endif
 
-using ImdctLongFunction = void (*)(const float*, LongMatrix, const float*, float*, float*);
+struct LongPath {
+    int lanes;
+    ImdctLongBatch transform;
+};
 
-ImdctLongFunction ChooseImdctLong() {
-    const SimdPath path = ChosenSimdPath();
+LongPath ChooseImdctLong() {
 #if VELMORA_X86_SIMD
-    if (path == SimdPath::kAvx2Fma) return ImdctLongAvx2;
-    if (path == SimdPath::kSse2) return ImdctLongSse2;
+    return ForChosenPath(LongPath{1, ImdctLongPlain}, LongPath{4, ImdctLongSse2}, LongPath{8, ImdctLongAvx2});
+#else
+    return {1, ImdctLongPlain};
 #endif
-    (void)path;
-    return ImdctLongPlain;
 }
 
-void ImdctShort(const float* x, const float (*matrix)[12], float* overlap, float* out) {
+// Three 6-line transforms, windowed and overlapped within the block.
+void ImdctShort(const float* x, const float (*matrix)[12], SlotRows overlap, SlotRows hybrid, int sb) {
     float z[36] = {};
     for (int w = 0; w < 3; ++w) {
         const float* xw = x + 6 * w;
@@ -551,8 +686,17 @@ void ImdctShort(const float* x, const float (*matrix)[12], float* overlap, float
         }
     }
     for (int i = 0; i < 18; ++i) {
-        out[i] = z[i] + overlap[i];
-        overlap[i] = z[18 + i];
+        const float out = z[i] + overlap[i][sb];
+        overlap[i][sb] = z[18 + i];
+        hybrid[i][sb] = (i & sb & 1) ? -out : out;
+    }
+}
+
+// A subband above the active ones only releases its overlap.
+void SilentSubband(SlotRows overlap, SlotRows hybrid, int sb) {
+    for (int i = 0; i < 18; ++i) {
+        hybrid[i][sb] = (i & sb & 1) ? -overlap[i][sb] : overlap[i][sb];
+        overlap[i][sb] = 0.0f;
     }
 }
 
@@ -560,26 +704,23 @@ int LongWindowIndex(int block_type) { return block_type == 1 ? 1 : (block_type =
 
 void HybridFilterbank(DecoderState& s, int ch, const Layer3Granule& g, int active_subbands, const Layer3Tables& t) {
     const float* xr = s.spectrum[ch];
-    float out[18];
+    SlotRows overlap = s.overlap[ch];
+    SlotRows hybrid = s.hybrid[ch];
     const bool short_blocks = IsShort(g);
-    const int long_window = g.window_switching_flag ? LongWindowIndex(g.block_type) : 0;
-    static const ImdctLongFunction imdct_long = ChooseImdctLong();
-    for (int sb = 0; sb < kSubbands; ++sb) {
-        float* overlap = s.overlap[ch][sb];
-        if (sb >= active_subbands) {
-            for (int i = 0; i < 18; ++i) {
-                out[i] = overlap[i];
-                overlap[i] = 0.0f;
-            }
-        } else if (short_blocks && !(g.mixed_block_flag && sb < 2)) {
-            ImdctShort(xr + 18 * sb, t.imdct_short, overlap, out);
-        } else {
-            imdct_long(xr + 18 * sb, t.imdct_long, t.long_window[short_blocks ? 0 : long_window], overlap, out);
-        }
-        // Frequency inversion: odd time samples of odd subbands change sign.
-        if (sb & 1)
-            for (int i = 1; i < 18; i += 2) out[i] = -out[i];
-        for (int i = 0; i < 18; ++i) s.hybrid[ch][i][sb] = out[i];
+    const int long_window = g.window_switching_flag && !short_blocks ? LongWindowIndex(g.block_type) : 0;
+    static const LongPath long_path = ChooseImdctLong();
+    int sb = 0;
+    if (!short_blocks) {
+        for (; sb < active_subbands && sb + long_path.lanes <= kSubbands; sb += long_path.lanes)
+            long_path.transform(xr, sb, active_subbands, t.imdct_long, t.long_window[long_window], overlap, hybrid);
+    }
+    for (; sb < kSubbands; ++sb) {
+        if (sb >= active_subbands)
+            SilentSubband(overlap, hybrid, sb);
+        else if (short_blocks && !(g.mixed_block_flag && sb < 2))
+            ImdctShort(xr + 18 * sb, t.imdct_short, overlap, hybrid, sb);
+        else
+            ImdctLongPlain(xr, sb, active_subbands, t.imdct_long, t.long_window[long_window], overlap, hybrid);
     }
 }
 
@@ -623,9 +764,9 @@ void DecodeGranule(DecoderState& s, const FrameLayout& f, BitReader& br, int gr,
         }
         const int active = std::min((lines + 17) / 18 + 1, s.subband_limit);
         HybridFilterbank(s, ch, g, active, t);
-        SynthesiseBlocks(s.synthesis[ch], s.hybrid[ch], 18, s.subband_limit, pcm + gr * 576 * f.channels + ch,
-                         f.channels);
     }
+    SynthesiseBlocks(s.synthesis, s.hybrid[0], f.channels == 2 ? s.hybrid[1] : nullptr, 18, s.subband_limit,
+                     pcm + gr * 576 * f.channels);
 }
 
 }  // namespace

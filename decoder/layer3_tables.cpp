@@ -40,6 +40,16 @@ AllBands BuildBands() {
         for (int b = 0; b < 22; ++b) all.rates[r].long_start[b + 1] = all.rates[r].long_start[b] + kLongWidths[r][b];
         all.rates[r].short_start[0] = 0;
         for (int b = 0; b < 13; ++b) all.rates[r].short_start[b + 1] = all.rates[r].short_start[b] + kShortWidths[r][b];
+        for (int b = 0; b < 13; ++b) {
+            const int start = all.rates[r].short_start[b];
+            const int width = kShortWidths[r][b];
+            for (int w = 0; w < 3; ++w)
+                for (int k = 0; k < width; ++k) {
+                    const int f = start + k;
+                    all.rates[r].short_order[18 * (f / 6) + 6 * w + f % 6] =
+                        static_cast<uint16_t>(3 * start + w * width + k);
+                }
+        }
     }
     return all;
 }
@@ -168,7 +178,7 @@ void BuildHuffman(Layer3TableSet& set) {
 }
 
 void BuildArithmetic(Layer3Tables& t) {
-    for (int i = 0; i < 8207; ++i) t.pow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));
+    for (int i = 0; i <= kPow43Max; ++i) t.pow43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));
     for (int i = 0; i < 512; ++i) t.gain[i] = static_cast<float>(std::exp2((i - kGainOffset) / 4.0));
     for (int p = 0; p < 7; ++p) {
         if (p == 6) {

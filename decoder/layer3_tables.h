@@ -22,6 +22,10 @@ extern const uint8_t kCount1CodesA[16], kCount1LengthsA[16];
 struct BandTable {
     int long_start[23];
     int short_start[14];
+    // Short blocks arrive band by band, window by window; the filterbank wants
+    // each subband's 18 values as three windows of 6 consecutive frequencies.
+    // Line i of that order is line short_order[i] of the arriving order.
+    uint16_t short_order[576];
 };
 const BandTable& Bands(int sample_rate_index);
 
@@ -36,10 +40,13 @@ struct HuffmanLookup {
 // offset of the sub-table (bits 0..19) | sub-table bits << 20.
 constexpr uint32_t kHuffLink = 0x80000000u;
 
+// Largest magnitude a code can carry: 15 plus 13 linbits.
+constexpr int kPow43Max = 8206;
+
 struct Layer3Tables {
     HuffmanLookup big_values[32];
     HuffmanLookup count1_a;
-    float pow43[8207];                          // |x|^(4/3) for every value a code can carry
+    float pow43[kPow43Max + 1];                 // |x|^(4/3) for every value a code can carry
     float gain[512];                            // 2^((i - kGainOffset) / 4)
     float is_ratio_left[7], is_ratio_right[7];  // MPEG-1 intensity positions 0..6
     float lsf_is_factor[2][32];                 // intensity_scale 0/1, position
