@@ -142,6 +142,8 @@ bool Parser::Track(const std::vector<Token>& tokens) {
     if (sheet_.files.empty()) return Fail("TRACK before any FILE");
     if (tokens.size() != 3) return Fail("TRACK needs a number and a mode");
     auto number = ParseSmallNumber(tokens[1].text, 99);
+    if (!sheet_.tracks.empty() && sheet_.tracks.back().number == kMaxTracks)
+        return Fail("a track after track 99: a disc holds at most 99 tracks");
     if (!number || *number < 1) return Fail("track number must be 1 to 99");
     if (!sheet_.tracks.empty()) {
         const CueTrack& previous = sheet_.tracks.back();

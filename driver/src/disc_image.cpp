@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "cdrom/msf.h"
 #include "wav_source.h"
@@ -36,10 +33,17 @@ void SwapBytePairs(std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i + 1 < size; i += 2) std::swap(data[i], data[i + 1]);
 }
 
-bool Exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
+// True when `path` lies inside `folder`; both are canonical paths.
+bool IsInside(const fs::path& folder, const fs::path& path) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (p == path.end() || *p != *f) return false;
+    }
+    return p != path.end();
 }
+
+// "line N: " before a message about a line of the sheet; nothing for a lone image file.
+std::string AtLine(int line) { return line > 0 ? "line " + std::to_string(line) + ": " : ""; }
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -48,16 +52,39 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-fs::path ResolveImageFile(const fs::path& baseDir, const std::string& written) {
-    fs::path direct = fs::path(written).is_absolute() ? fs::path(written) : baseDir / written;
-    if (Exists(direct)) return direct;
+std::optional<fs::path> ResolveImageFile(const fs::path& baseDir, const std::string& written, std::string* error) {
+    std::error_code ec;
+    const fs::path base = fs::canonical(baseDir.empty() ? fs::path(".") : baseDir, ec);
+    if (ec) {
+        if (error) *error = "cannot open the sheet's folder " + baseDir.string() + ": " + ec.message();
+        return std::nullopt;
+    }
     std::string slashed = written;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    fs::path withSlashes = fs::path(slashed).is_absolute() ? fs::path(slashed) : baseDir / slashed;
-    if (Exists(withSlashes)) return withSlashes;
-    fs::path bare = baseDir / fs::path(slashed).filename();
-    if (Exists(bare)) return bare;
-    return direct;
+    const fs::path normal = fs::path(slashed).lexically_normal();
+    // Climbing out of the folder or naming an absolute path is refused even when no file is
+    // there, so that the message says why; a file of the same bare name beside the sheet
+    // still serves (sheets made on other systems often carry their maker's folders).
+    bool outside = fs::path(written).is_absolute() || normal.is_absolute() ||
+                   (!normal.empty() && *normal.begin() == "..");
+    std::vector<fs::path> candidates;
+    if (!fs::path(written).is_absolute()) candidates.push_back(base / written);
+    if (!normal.is_absolute() && slashed != written) candidates.push_back(base / slashed);
+    candidates.push_back(base / fs::path(slashed).filename());
+    for (const fs::path& candidate : candidates) {
+        const fs::path real = fs::canonical(candidate, ec);
+        if (ec || fs::is_directory(real, ec)) continue;
+        if (!IsInside(base, real)) {
+            outside = true;  // a link or ".." that leads out of the folder
+            continue;
+        }
+        return real;
+    }
+    if (error) {
+        *error = outside ? "\"" + written + "\" lies outside the sheet's folder"
+                         : "cannot open \"" + written + "\": " + ErrnoText(ENOENT);
+    }
+    return std::nullopt;
 }
 
 std::uint32_t DiscImage::UserDataSize(TrackMode mode) {
@@ -73,13 +100,21 @@ std::uint32_t DiscImage::UserDataSize(TrackMode mode) {
 std::unique_ptr<DiscImage> DiscImage::Load(const fs::path& path, std::string* error) {
     const std::string extension = Lower(path.extension().string());
     if (extension == ".wav" || extension == ".bin") {
+        // A lone file is named by the user, not by a sheet: it may be a link to anywhere, and
+        // its real folder becomes the folder it is looked up in.
+        std::error_code ec;
+        const fs::path real = fs::canonical(path, ec);
+        if (ec) {
+            if (error) *error = path.string() + ": " + ec.message();
+            return nullptr;
+        }
         CueSheet sheet;
-        sheet.files.push_back({path.filename().string(), extension == ".wav" ? FileKind::Wave : FileKind::Binary, 0});
+        sheet.files.push_back({real.filename().string(), extension == ".wav" ? FileKind::Wave : FileKind::Binary, 0});
         CueTrack track;
         track.number = 1;
         track.indexes.push_back({1, 0, 0, 0});
         sheet.tracks.push_back(track);
-        auto image = FromSheet(sheet, path.parent_path(), error);
+        auto image = FromSheet(sheet, real.parent_path(), error);
         if (!image && error) *error = path.string() + ": " + *error;
         return image;
     }
@@ -107,27 +142,29 @@ std::unique_ptr<DiscImage> DiscImage::FromSheet(const CueSheet& sheet, const fs:
     };
     auto image = std::unique_ptr<DiscImage>(new DiscImage);
     const std::size_t trackCount = sheet.tracks.size();
-    if (trackCount == 0 || trackCount > static_cast<std::size_t>(kMaxTracks)) return fail("the sheet lists no tracks or too many");
+    if (trackCount == 0) return fail("the sheet lists no tracks");
+    if (trackCount > static_cast<std::size_t>(kMaxTracks))
+        return fail("the sheet lists " + std::to_string(trackCount) + " tracks; a disc holds at most 99");
 
     // Open every file and find where its sectors lie.
     for (const CueFile& file : sheet.files) {
-        const std::string where = file.line > 0 ? "line " + std::to_string(file.line) + ": " : "";
-        const fs::path path = ResolveImageFile(baseDir, file.path);
+        const std::string where = AtLine(file.line);
+        std::string reason;
+        const auto path = ResolveImageFile(baseDir, file.path, &reason);
+        if (!path) return fail(where + reason);
         Source source;
         source.kind = file.kind;
-        source.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!source.fd.valid()) return fail(where + "cannot open \"" + file.path + "\": " + ErrnoText(errno));
-        struct stat st {};
-        if (::fstat(source.fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-            return fail(where + "\"" + file.path + "\" is not a regular file");
-        const auto size = static_cast<std::uint64_t>(st.st_size);
+        std::uint64_t size = 0;
+        source.fd = OpenRegularFile(*path, &size, &reason);
+        if (!source.fd.valid()) return fail(where + "cannot open \"" + file.path + "\": " + reason);
         if (file.kind == FileKind::Wave) {
             WavData data;
-            std::string wavError;
-            if (!FindWavData(source.fd.get(), size, &data, &wavError)) return fail(where + "\"" + file.path + "\": " + wavError);
+            if (!FindWavData(source.fd.get(), size, &data, &reason)) return fail(where + "\"" + file.path + "\": " + reason);
+            if (data.length == 0) return fail(where + "\"" + file.path + "\" holds no samples");
             source.dataOffset = data.offset;
             source.dataLength = data.length;
         } else {
+            if (size == 0) return fail(where + "\"" + file.path + "\" is empty");
             source.dataLength = size;
         }
         image->sources_.push_back(std::move(source));
@@ -167,6 +204,13 @@ std::unique_ptr<DiscImage> DiscImage::FromSheet(const CueSheet& sheet, const fs:
                 if (source.dataLength < byteOffset)
                     return fail("line " + std::to_string(sheet.files[f].line) + ": \"" + sheet.files[f].path +
                                 "\" is shorter than its INDEX times");
+                // Raw sector files hold whole sectors; a remainder means the file is cut off
+                // or is not what the sheet says. A WAV file's last sector may be partial and
+                // is completed with silence.
+                if (source.kind != FileKind::Wave && (source.dataLength - byteOffset) % sectorSize != 0)
+                    return fail(AtLine(sheet.files[f].line) + "\"" + sheet.files[f].path + "\" (" +
+                                std::to_string(source.dataLength) + " bytes) does not end on a whole " +
+                                std::to_string(sectorSize) + "-byte sector");
                 const std::uint64_t frames = (source.dataLength - byteOffset + sectorSize - 1) / sectorSize;
                 if (frames > kMaxDiscFrames) return fail("\"" + sheet.files[f].path + "\" is longer than a CD");
                 part.frames = static_cast<std::uint32_t>(frames);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,11 @@ private:
 };
 
 // Finds the file a sheet names: as written relative to the sheet's folder, with
-// backslashes as folder separators, or by its bare name in the sheet's folder.
-std::filesystem::path ResolveImageFile(const std::filesystem::path& baseDir, const std::string& written);
+// backslashes as folder separators, or by its bare name in the sheet's folder. Only a file
+// whose real path (symbolic links resolved) lies in the sheet's folder or below it is taken,
+// so a sheet cannot turn an arbitrary file of the system into audio. Returns that real path,
+// or nullopt with `error` ("cannot open ..." or "... lies outside the sheet's folder").
+std::optional<std::filesystem::path> ResolveImageFile(const std::filesystem::path& baseDir, const std::string& written,
+                                                      std::string* error);
 
 }  // namespace corvane

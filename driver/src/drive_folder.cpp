@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "cda_files.h"
 #include "disc_image.h"
@@ -116,9 +117,14 @@ bool ValidateConfig(const DriveConfig& c, std::string* error) {
         *error = "too many bad ranges";
         return false;
     }
-    if (c.image.find('\n') != std::string::npos) {
-        *error = "image path holds a line break";
-        return false;
+    // The file is line-based and a line's final CR is dropped on reading: a value with a
+    // line break could not be read back as it was written.
+    for (const auto& [value, name] : {std::pair{&c.image, "image path"}, std::pair{&c.driveId, "drive id"},
+                                      std::pair{&c.discId, "disc id"}}) {
+        if (value->find_first_of("\r\n") != std::string::npos) {
+            *error = std::string(name) + " holds a line break";
+            return false;
+        }
     }
     return CheckField(c.vendor, kVendorWidth, "vendor", error) && CheckField(c.product, kProductWidth, "product", error) &&
            CheckField(c.revision, kRevisionWidth, "revision", error) &&
@@ -282,7 +288,7 @@ bool InsertDisc(const fs::path& drives, char letter, const fs::path& image, std:
         return false;
     }
     config.image = absolute.string();
-    if (config.image.find('\n') != std::string::npos) {
+    if (config.image.find_first_of("\r\n") != std::string::npos) {
         *error = "image path holds a line break";
         return false;
     }

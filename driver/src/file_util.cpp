@@ -16,20 +16,39 @@ void UniqueFd::reset(int fd) {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes,
-                                         std::string* error) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+UniqueFd OpenRegularFile(const std::filesystem::path& path, std::uint64_t* size, std::string* error) {
+    // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; it is cleared again
+    // once the descriptor is known to be a regular file.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         if (error) *error = path.string() + ": " + ErrnoText(errno);
-        return std::nullopt;
+        return UniqueFd();
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error) *error = path.string() + ": not a regular file";
-        return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) {
+        if (error) *error = path.string() + ": " + ErrnoText(errno);
+        return UniqueFd();
     }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        if (error) *error = path.string() + ": file too large (" + std::to_string(st.st_size) + " bytes)";
+    if (!S_ISREG(st.st_mode)) {
+        if (error) *error = path.string() + ": not a regular file";
+        return UniqueFd();
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        if (error) *error = path.string() + ": " + ErrnoText(errno);
+        return UniqueFd();
+    }
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                         std::string* error) {
+    std::uint64_t size = 0;
+    UniqueFd fd = OpenRegularFile(path, &size, error);
+    if (!fd.valid()) return std::nullopt;
+    if (size > maxBytes) {
+        if (error) *error = path.string() + ": file too large (" + std::to_string(size) + " bytes)";
         return std::nullopt;
     }
     std::string bytes;

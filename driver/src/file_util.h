@@ -35,8 +35,14 @@ private:
     int fd_ = -1;
 };
 
-// Reads a whole file of at most maxBytes; nullopt (and `error`) when it cannot be read
-// or is larger.
+// Opens a regular file for reading. The type is checked before anything can block: a FIFO,
+// device or socket in place of a file would stall open() or read() for ever, so those fail
+// with "PATH: not a regular file". `size` (optional) receives the file's length. An invalid
+// descriptor (and `error`) on failure.
+UniqueFd OpenRegularFile(const std::filesystem::path& path, std::uint64_t* size, std::string* error);
+
+// Reads a whole regular file of at most maxBytes; nullopt (and `error`) when it cannot be
+// read, is not a regular file or is larger.
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes,
                                          std::string* error);
 

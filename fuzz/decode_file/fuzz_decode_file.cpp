@@ -1,35 +1,19 @@
 // Fuzzing entry point for the MP3 to WAV step: the input becomes a file and goes through
 // tag reading, the first-frame search, the buffers, the decoder and the WAV writing. No
 // window is there, so the step's messages and log lines go nowhere.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "decoder/decode_file.h"
+#include "fuzz/common/harness.h"
 #include "pipeline/rip_job.h"
 
-namespace {
-
-std::string Folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/velmora-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string in = Folder() + "/in.mp3", out = Folder() + "/out.wav";
-    FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const auto& folder = velmora::fuzz::Folder();
+    const std::string in = folder.Write("in.mp3", data, size).string();
+    const std::string out = (folder.path() / "out.wav").string();
     velmora::RipJob job;
     if (velmora::DecodeFile(in, out, job)) {
         // A finished WAV file always holds exactly what its header says.

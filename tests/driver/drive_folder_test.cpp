@@ -200,5 +200,39 @@ TEST(DrivesFolder, DefaultsToTheRuntimeFolder) {
     unsetenv("CORVANE_DRIVES");
 }
 
+// Whatever the settings file accepts is written back to the same settings; a value that
+// could not survive that (a line break in it) is refused with a clear error.
+TEST(DriveConfigFile, AcceptedSettingsSurviveARewrite) {
+    const struct {
+        const char* text;
+        const char* error;  // nullptr: accepted
+    } cases[] = {
+        {"type=7\r\nvendor=PLEXTOR\r\nbad=1-2\r\nbad=9-9\r\nimage=/d/a b.cue\r\nlater-key=x\r\n", nullptr},
+        {"image=/d/a.cue\r\r\n", "image path holds a line break"},
+        {"drive-id=12-3\r\r\n", "drive id holds a line break"},
+        {"disc-id=\r\r", "disc id holds a line break"},
+    };
+    velmora::test::TempHome home;
+    for (const auto& c : cases) {
+        std::string error;
+        const auto parsed = ParseConfig(c.text, &error);
+        if (c.error) {
+            EXPECT_FALSE(parsed) << c.text;
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE(parsed) << error;
+        ASSERT_TRUE(WriteDriveConfig(home.root(), *parsed, &error)) << error;
+        DriveConfig again;
+        ASSERT_TRUE(ReadDriveConfig(home.root(), &again, &error)) << error;
+        EXPECT_EQ(SerializeConfig(again), SerializeConfig(*parsed));
+        EXPECT_EQ(again.image, "/d/a b.cue");
+    }
+    DriveConfig config;
+    config.image = "/d/a.cue\r";
+    std::string error;
+    EXPECT_FALSE(ValidateConfig(config, &error));
+}
+
 }  // namespace
 }  // namespace corvane
