@@ -233,6 +233,17 @@ std::optional<std::uint64_t> File::Size() {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+bool File::Truncate(std::uint64_t size) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) return Fail();
+    }
+    return true;
+}
+
 bool File::LockExclusive() {
     if (fd_ < 0) {
         error_ = EBADF;

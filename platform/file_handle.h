@@ -20,6 +20,9 @@ public:
     };
 
     File() = default;
+    // Takes ownership of an open descriptor that is not a named file (an eventfd, an
+    // inotify descriptor); a negative value gives a closed object.
+    explicit File(int descriptor) : fd_(descriptor < 0 ? -1 : descriptor) {}
     ~File();
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -39,6 +42,9 @@ public:
     bool CreateUnique(const std::string& pathTemplate);
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
+    // The descriptor itself, for waiting on it (poll) or reading a non-file descriptor;
+    // -1 when closed. It stays this object's.
+    int Descriptor() const { return fd_; }
 
     // Sequential access at the current position. Read returns the number of bytes read:
     // fewer than asked at the end of the file or on an error (LastError() tells which:
@@ -56,6 +62,8 @@ public:
     // to `error` instead of this object.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size, int& error) const;
     bool WriteAt(std::uint64_t offset, const void* buffer, std::size_t size);
+    // Cuts or extends the file to `size` bytes.
+    bool Truncate(std::uint64_t size);
 
     bool Seek(std::uint64_t offset);
     std::optional<std::uint64_t> Position();

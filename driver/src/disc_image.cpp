@@ -155,11 +155,11 @@ std::unique_ptr<DiscImage> DiscImage::FromSheet(const CueSheet& sheet, const fs:
         Source source;
         source.kind = file.kind;
         std::uint64_t size = 0;
-        source.fd = OpenRegularFile(*path, &size, &reason);
-        if (!source.fd.valid()) return fail(where + "cannot open \"" + file.path + "\": " + reason);
+        source.file = OpenRegularFile(*path, &size, &reason);
+        if (!source.file.IsOpen()) return fail(where + "cannot open \"" + file.path + "\": " + reason);
         if (file.kind == FileKind::Wave) {
             WavData data;
-            if (!FindWavData(source.fd.get(), size, &data, &reason)) return fail(where + "\"" + file.path + "\": " + reason);
+            if (!FindWavData(source.file, size, &data, &reason)) return fail(where + "\"" + file.path + "\": " + reason);
             if (data.length == 0) return fail(where + "\"" + file.path + "\" holds no samples");
             source.dataOffset = data.offset;
             source.dataLength = data.length;
@@ -314,7 +314,7 @@ bool DiscImage::ReadFromExtent(const Extent& extent, std::uint32_t lba, std::uin
             const std::uint64_t offset = extent.byteOffset + static_cast<std::uint64_t>(first + i) * 2048;
             if (offset < source.dataLength) {
                 const std::size_t present = static_cast<std::size_t>(std::min<std::uint64_t>(2048, source.dataLength - offset));
-                if (!ReadExactly(source.fd.get(), sector + 16, present, source.dataOffset + offset)) return false;
+                if (!ReadExactly(source.file, sector + 16, present, source.dataOffset + offset)) return false;
             }
         }
         return true;
@@ -322,7 +322,7 @@ bool DiscImage::ReadFromExtent(const Extent& extent, std::uint32_t lba, std::uin
     const std::uint64_t offset = extent.byteOffset + static_cast<std::uint64_t>(first) * kRawSectorSize;
     std::size_t present = 0;
     if (offset < source.dataLength) present = static_cast<std::size_t>(std::min<std::uint64_t>(rawBytes, source.dataLength - offset));
-    if (present > 0 && !ReadExactly(source.fd.get(), out, present, source.dataOffset + offset)) return false;
+    if (present > 0 && !ReadExactly(source.file, out, present, source.dataOffset + offset)) return false;
     // The last sector of a file whose length is not a whole number of sectors is
     // completed with silence.
     if (present < rawBytes) std::memset(out + present, 0, rawBytes - present);

@@ -48,7 +48,7 @@ public:
 
 private:
     struct Source {
-        UniqueFd fd;
+        File file;
         std::uint64_t dataOffset = 0;
         std::uint64_t dataLength = 0;
         FileKind kind = FileKind::Binary;

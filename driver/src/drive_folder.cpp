@@ -209,21 +209,20 @@ bool WriteDriveConfig(const fs::path& driveFolder, const DriveConfig& config, st
 bool ConsumeDeliveryFailure(const fs::path& driveFolder, unsigned failFirst) {
     FileLock lock(driveFolder / kFailureCounterFileName);
     if (!lock.locked()) return false;
+    File& counter = lock.file();
     char text[32] = {};
-    ssize_t n = ::pread(lock.fd(), text, sizeof text - 1, 0);
-    auto count = ParseUnsigned(std::string_view(text, n > 0 ? static_cast<std::size_t>(n) : 0), UINT32_MAX);
+    const std::size_t n = counter.ReadAt(0, text, sizeof text - 1);
+    auto count = ParseUnsigned(std::string_view(text, n), UINT32_MAX);
     const std::uint64_t failed = count ? *count : 0;
     if (failed >= failFirst) return false;
     const std::string next = std::to_string(failed + 1);
-    if (::ftruncate(lock.fd(), 0) != 0 || ::pwrite(lock.fd(), next.data(), next.size(), 0) < 0) return false;
-    return true;
+    return counter.Truncate(0) && counter.WriteAt(0, next.data(), next.size());
 }
 
 void ResetDeliveryFailures(const fs::path& driveFolder) {
     FileLock lock(driveFolder / kFailureCounterFileName);
-    if (lock.locked() && ::ftruncate(lock.fd(), 0) != 0) {
-        // An unwritable counter only means fewer simulated failures.
-    }
+    // An unwritable counter only means fewer simulated failures.
+    if (lock.locked()) lock.file().Truncate(0);
 }
 
 bool AddDrive(const fs::path& drives, char letter, DriveConfig config, std::string* error) {

@@ -25,8 +25,8 @@ struct Subscription {
     fs::path drives;
     MediaCallback callback = nullptr;
     void* user = nullptr;
-    UniqueFd inotify;
-    UniqueFd wake;  // eventfd that ends the thread
+    File inotify;
+    File wake;  // eventfd that ends the thread
     std::map<char, std::string> discs;
     std::map<char, int> watches;
     std::thread thread;
@@ -41,7 +41,7 @@ struct Subscription {
 void Stop(Subscription& sub) {
     sub.stopped = true;
     const std::uint64_t one = 1;
-    if (::write(sub.wake.get(), &one, sizeof one) < 0) {
+    if (::write(sub.wake.Descriptor(), &one, sizeof one) < 0) {
         // Cannot happen with a valid eventfd below its limit.
     }
     if (sub.thread.get_id() == std::this_thread::get_id()) {
@@ -72,7 +72,7 @@ void Subscription::WatchDriveFolders() {
             continue;
         }
         // Adding a watch twice for one folder returns the same descriptor.
-        const int wd = ::inotify_add_watch(inotify.get(), folder.c_str(), kFolderEvents);
+        const int wd = ::inotify_add_watch(inotify.Descriptor(), folder.c_str(), kFolderEvents);
         if (wd >= 0) watches[letter] = wd;
     }
 }
@@ -95,7 +95,7 @@ void Subscription::Run() {
     { std::lock_guard<std::mutex> started(startMutex); }
     alignas(struct inotify_event) char events[8192];
     for (;;) {
-        pollfd fds[2] = {{wake.get(), POLLIN, 0}, {inotify.get(), POLLIN, 0}};
+        pollfd fds[2] = {{wake.Descriptor(), POLLIN, 0}, {inotify.Descriptor(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
@@ -103,7 +103,7 @@ void Subscription::Run() {
         if (fds[0].revents != 0) return;
         if (fds[1].revents & POLLIN) {
             // The events only say that something changed; the drives are compared as a whole.
-            while (::read(inotify.get(), events, sizeof events) > 0) {
+            while (::read(inotify.Descriptor(), events, sizeof events) > 0) {
             }
             Rescan();
         } else if (fds[1].revents != 0) {
@@ -131,10 +131,10 @@ int SubscribeMediaNotices(const fs::path& drives, MediaCallback callback, void* 
     sub->drives = drives;
     sub->callback = callback;
     sub->user = user;
-    sub->inotify = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    sub->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC));
-    if (!sub->inotify.valid() || !sub->wake.valid()) return 0;
-    if (::inotify_add_watch(sub->inotify.get(), drives.c_str(), kFolderEvents) < 0) return 0;
+    sub->inotify = File(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    sub->wake = File(::eventfd(0, EFD_CLOEXEC));
+    if (!sub->inotify.IsOpen() || !sub->wake.IsOpen()) return 0;
+    if (::inotify_add_watch(sub->inotify.Descriptor(), drives.c_str(), kFolderEvents) < 0) return 0;
     sub->WatchDriveFolders();
     sub->discs = SnapshotDiscs(drives);
     std::lock_guard<std::mutex> lock(registry.mutex);

@@ -16,9 +16,9 @@ constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 }  // namespace
 
-bool FindWavData(int fd, std::uint64_t fileSize, WavData* data, std::string* error) {
+bool FindWavData(const File& file, std::uint64_t fileSize, WavData* data, std::string* error) {
     std::uint8_t header[12];
-    if (fileSize < 12 || !ReadExactly(fd, header, sizeof header, 0)) {
+    if (fileSize < 12 || !ReadExactly(file, header, sizeof header, 0)) {
         *error = "not a WAV file (too short)";
         return false;
     }
@@ -30,7 +30,7 @@ bool FindWavData(int fd, std::uint64_t fileSize, WavData* data, std::string* err
     std::uint64_t pos = 12;
     for (int chunk = 0; chunk < kMaxChunks && pos + 8 <= fileSize; ++chunk) {
         std::uint8_t chunkHeader[8];
-        if (!ReadExactly(fd, chunkHeader, sizeof chunkHeader, pos)) break;
+        if (!ReadExactly(file, chunkHeader, sizeof chunkHeader, pos)) break;
         const std::uint64_t size = GetLE32(chunkHeader + 4);
         const std::uint64_t body = pos + 8;
         if (std::memcmp(chunkHeader, "fmt ", 4) == 0) {
@@ -40,7 +40,7 @@ bool FindWavData(int fd, std::uint64_t fileSize, WavData* data, std::string* err
                 return false;
             }
             const std::size_t want = size < sizeof fmt ? static_cast<std::size_t>(size) : sizeof fmt;
-            if (!ReadExactly(fd, fmt, want, body)) {
+            if (!ReadExactly(file, fmt, want, body)) {
                 *error = "WAV format chunk is cut off";
                 return false;
             }
