@@ -44,6 +44,25 @@ void PostProgress(const RipJob& job, std::uint32_t thousandths, std::uint32_t st
                           static_cast<platform::LParam>(platform::TickCount() - startTick));
 }
 
+// Progress of the read loop, posted when the thousandths move. A long track at full
+// speed reads many chunks per thousandth; a post for each would wake the dialog's thread
+// thousands of times to show the same figure, and on a busy machine those wake-ups, not
+// the reading, set the pace of the rip.
+class ReadProgress {
+public:
+    ReadProgress(const RipJob& job, std::uint32_t startTick) : job_(job), startTick_(startTick) {}
+    void Report(std::uint32_t thousandths) {
+        if (thousandths == last_) return;
+        last_ = thousandths;
+        PostProgress(job_, thousandths, startTick_);
+    }
+
+private:
+    const RipJob& job_;
+    std::uint32_t startTick_;
+    std::uint32_t last_ = UINT32_MAX;
+};
+
 }  // namespace
 
 void TrimSilence(std::uint32_t& start, std::uint32_t& end, std::uint32_t leading, std::uint32_t trailing) {
@@ -132,6 +151,7 @@ bool ExtractTrack(RipJob& job) {
         return abandon();
     }
     const std::uint32_t loopStart = platform::TickCount();
+    ReadProgress progress(job, loopStart);
     Log(StampedLine(GetText(Text::LogExtracting), track->Title));
 
     std::int32_t minimum = 0, maximum = 0;
@@ -153,7 +173,7 @@ bool ExtractTrack(RipJob& job) {
                 return abandon();
             }
             written += request.byteCount;
-            PostProgress(job, static_cast<std::uint32_t>(std::uint64_t{cur - start} * 1000 / (end - start)), loopStart);
+            progress.Report(static_cast<std::uint32_t>(std::uint64_t{cur - start} * 1000 / (end - start)));
         } else {
             Log(StampedLine(LoadString(res::kErrorLine), ReadErrorText(*job.device)));
             if (!settings.BoolSkipError) return abandon();
