@@ -1,0 +1,20 @@
+#pragma once
+// The one QApplication of the window tests, created on first use. Windows render
+// offscreen, so the tests need no display.
+#include <QApplication>
+#include <cstdlib>
+
+namespace velmora::test {
+
+inline QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+}  // namespace velmora::test
