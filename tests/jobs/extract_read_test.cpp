@@ -7,6 +7,7 @@
 #include "cdrom/cd_device.h"
 #include "cdrom/disc_toc.h"
 #include "pipeline/extract_track.h"
+#include "pipeline/job_messages.h"
 #include "platform/files.h"
 #include "tests/jobs/job_test_bed.h"
 #include "tests/support/virtual_drive.h"
@@ -100,6 +101,21 @@ TEST_F(ExtractReadTest, AFailedReadLogsTheDrivesReason) {
         EXPECT_FALSE(bed.Logged("Input/output error")) << c.logged;
         ASSERT_EQ(test::CorvaneDrive("remove E"), 0);
     }
+}
+
+TEST_F(ExtractReadTest, ProgressIsPostedOnlyWhenItMoves) {
+    // 2,000 one-frame reads make 1,000 distinct thousandths: one post for each, rising, and
+    // the closing 1000.
+    InsertDisc(2000);
+    Settings().BufferSize = 1;
+    ASSERT_TRUE(Extract());
+    std::vector<platform::WParam> posted;
+    for (const auto& m : bed.dialog.messages)
+        if (m.message == msg::kExtractProgress) posted.push_back(m.wParam);
+    ASSERT_EQ(posted.size(), 1001u);
+    for (std::size_t i = 1; i + 1 < posted.size(); ++i) EXPECT_EQ(posted[i], posted[i - 1] + 1) << i;
+    EXPECT_EQ(posted.front(), 0u);
+    EXPECT_EQ(posted.back(), 1000u);
 }
 
 }  // namespace
