@@ -233,46 +233,34 @@ std::optional<std::uint64_t> File::Size() {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool File::Truncate(std::uint64_t size) {
+// Runs a call on the open descriptor, again when a signal interrupted it; false (and the
+// errno kept) when it fails or the file is closed.
+template <typename Call>
+bool File::OnDescriptor(Call call) {
     if (fd_ < 0) {
         error_ = EBADF;
         return false;
     }
-    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    while (call(fd_) != 0) {
         if (errno != EINTR) return Fail();
     }
     return true;
+}
+
+bool File::Truncate(std::uint64_t size) {
+    return OnDescriptor([size](int fd) { return ::ftruncate(fd, static_cast<off_t>(size)); });
 }
 
 bool File::LockExclusive() {
-    if (fd_ < 0) {
-        error_ = EBADF;
-        return false;
-    }
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) return Fail();
-    }
-    return true;
+    return OnDescriptor([](int fd) { return ::flock(fd, LOCK_EX); });
 }
 
 bool File::Sync() {
-    if (fd_ < 0) {
-        error_ = EBADF;
-        return false;
-    }
-    while (::fsync(fd_) != 0) {
-        if (errno != EINTR) return Fail();
-    }
-    return true;
+    return OnDescriptor([](int fd) { return ::fsync(fd); });
 }
 
 bool File::SetMode(unsigned mode) {
-    if (fd_ < 0) {
-        error_ = EBADF;
-        return false;
-    }
-    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return Fail();
-    return true;
+    return OnDescriptor([mode](int fd) { return ::fchmod(fd, static_cast<mode_t>(mode)); });
 }
 
 bool File::Close() {

@@ -90,6 +90,8 @@ public:
 
 private:
     bool Fail();
+    template <typename Call>
+    bool OnDescriptor(Call call);
 
     int fd_ = -1;
     int error_ = 0;
