@@ -9,6 +9,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/process_messages.h"
+
 namespace velmora::platform {
 namespace {
 
@@ -100,6 +102,11 @@ void MessageTarget::Detach() {
 }
 
 bool PostMessage(WindowHandle target, std::uint32_t message, WParam wParam, LParam lParam) {
+    return PostMessageInProcess(target, message, wParam, lParam) ||
+           PostToOtherProcess(target, message, wParam, lParam);
+}
+
+bool PostMessageInProcess(WindowHandle target, std::uint32_t message, WParam wParam, LParam lParam) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     auto it = r.targets.find(target);

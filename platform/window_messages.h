@@ -33,8 +33,11 @@ private:
     WindowHandle handle_ = 0;
 };
 
-// Queued delivery; false when the handle names no live target.
+// Queued delivery; false when the handle names no live target. A handle that names no
+// target of this process is tried as a window of another process (process_messages.h).
 bool PostMessage(WindowHandle target, std::uint32_t message, WParam wParam, LParam lParam);
+// Queued delivery to a target of this process only.
+bool PostMessageInProcess(WindowHandle target, std::uint32_t message, WParam wParam, LParam lParam);
 // Delivery before returning; 0 when the handle names no live target (or it went away
 // while the message waited).
 LResult SendMessage(WindowHandle target, std::uint32_t message, WParam wParam, LParam lParam);

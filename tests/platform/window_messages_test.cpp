@@ -10,16 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/core_application.h"
+
 namespace velmora::platform {
 namespace {
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "platform_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 class Recorder : public MessageTarget {
 public:
@@ -32,15 +26,8 @@ public:
     std::thread::id onThread;
 };
 
-// Runs the event loop until `done` or a second has passed.
-void PumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 TEST(WindowMessages, WorkerMessagesArriveOnTheTargetThreadInOrder) {
-    App();
+    test::CoreApplication();
     Recorder target;
     std::atomic<LResult> sent{0};
     std::thread worker([&] {
@@ -48,7 +35,7 @@ TEST(WindowMessages, WorkerMessagesArriveOnTheTargetThreadInOrder) {
         sent = SendMessage(target.handle(), 0x47D, 40, 2);  // waits for the main thread
         PostMessage(target.handle(), 0x469, 3, 0);
     });
-    PumpUntil([&] { return target.seen.size() == 3; });
+    test::PumpEventsUntil([&] { return target.seen.size() == 3; });
     worker.join();
     EXPECT_EQ(target.seen, (std::vector<std::uint32_t>{0x464, 0x47D, 0x469}));
     EXPECT_EQ(sent.load(), 42);
@@ -58,7 +45,7 @@ TEST(WindowMessages, WorkerMessagesArriveOnTheTargetThreadInOrder) {
 }
 
 TEST(WindowMessages, DeadHandlesSwallowMessagesAndReleaseWaitingSenders) {
-    App();
+    test::CoreApplication();
     EXPECT_FALSE(PostMessage(0, 0x464, 0, 0));
     EXPECT_EQ(SendMessage(0, 0x464, 1, 1), 0);
 

@@ -1,0 +1,93 @@
+#include "app/exchange_area.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/little_endian.h"
+#include "platform/shared_section.h"
+
+namespace velmora {
+namespace {
+
+using namespace exchange;
+using platform::GetLE32;
+using platform::PutLE32;
+
+static_assert(kTracksOffset + 4 * kMaxEntries == kDriveLetterOffset);
+static_assert(kFolderOffset + kTextSize == kFilesOffset);
+static_assert(kFilesOffset + kMaxEntries * kTextSize == kRecordSize);
+
+// Text of a fixed field: up to the first zero byte, never past the field's end.
+std::string ReadText(const std::uint8_t* field) {
+    const auto* begin = reinterpret_cast<const char*>(field);
+    return std::string(begin, std::find(begin, begin + kTextSize, '\0'));
+}
+
+// The whole field: the text, cut to leave room for its zero byte, then zeros.
+void WriteText(std::uint8_t* field, const std::string& text) {
+    const std::size_t n = std::min(text.size(), kTextSize - 1);
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, kTextSize - n);
+}
+
+}  // namespace
+
+std::vector<int> ExchangeArea::RequestedTracks() const {
+    const auto count = static_cast<std::size_t>(std::clamp<std::int32_t>(trackCount, 0, kMaxEntries));
+    return std::vector<int>(tracks.begin(), tracks.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+ExchangeArea ReadExchangeArea(const std::uint8_t* bytes) {
+    ExchangeArea area;
+    area.mainWindow = GetLE32(bytes + kMainWindowOffset);
+    area.trackCount = static_cast<std::int32_t>(GetLE32(bytes + kTrackCountOffset));
+    for (std::size_t i = 0; i < kMaxEntries; ++i)
+        area.tracks[i] = static_cast<std::int32_t>(GetLE32(bytes + kTracksOffset + 4 * i));
+    area.driveLetter = static_cast<char>(bytes[kDriveLetterOffset]);
+    area.fileKind = GetLE32(bytes + kFileKindOffset);
+    area.folder = ReadText(bytes + kFolderOffset);
+    for (std::size_t i = 0; i < kMaxEntries; ++i) {
+        std::string path = ReadText(bytes + kFilesOffset + i * kTextSize);
+        if (path.empty()) break;
+        area.files.push_back(std::move(path));
+    }
+    return area;
+}
+
+void WriteExchangeArea(const ExchangeArea& area, std::uint8_t* bytes) {
+    PutLE32(bytes + kMainWindowOffset, area.mainWindow);
+    PutLE32(bytes + kTrackCountOffset, static_cast<std::uint32_t>(area.trackCount));
+    for (std::size_t i = 0; i < kMaxEntries; ++i)
+        PutLE32(bytes + kTracksOffset + 4 * i, static_cast<std::uint32_t>(area.tracks[i]));
+    bytes[kDriveLetterOffset] = static_cast<std::uint8_t>(area.driveLetter);
+    PutLE32(bytes + kFileKindOffset, area.fileKind);
+    WriteText(bytes + kFolderOffset, area.folder);
+    for (std::size_t i = 0; i < kMaxEntries; ++i)
+        WriteText(bytes + kFilesOffset + i * kTextSize, i < area.files.size() ? area.files[i] : std::string());
+}
+
+std::string ExchangeAreaName() {
+    if (const char* v = std::getenv("VELMORA_EXCHANGE_AREA"); v && *v) return v;
+    return "/Corvane Data Exchange Area-" + std::to_string(::getuid());
+}
+
+bool CreateExchangeSection() {
+    platform::SharedSection section;
+    return section.Create(ExchangeAreaName(), kSectionSize) == platform::SharedSection::CreateResult::Created;
+}
+
+bool ReadExchangeSection(ExchangeArea& area) {
+    std::uint8_t bytes[kRecordSize] = {};
+    const bool read = UpdateExchangeSection([&](std::uint8_t* mapped) { std::memcpy(bytes, mapped, kRecordSize); });
+    area = ReadExchangeArea(bytes);
+    return read;
+}
+
+bool UpdateExchangeSection(const std::function<void(std::uint8_t*)>& change) {
+    platform::SharedSection section;
+    return section.OpenExisting(ExchangeAreaName(), kSectionSize) && section.WithView(kRecordSize, change);
+}
+
+}  // namespace velmora

@@ -1,0 +1,90 @@
+#pragma once
+// The exchange area: the record through which the file-manager extension and a second
+// copy of the program reach the running program. It sits at the start of a 65,536-byte
+// shared-memory section private to the user; both sides map it briefly and copy the
+// record in or out. The layout is fixed byte for byte (little-endian):
+//
+//   offset  size   field
+//        0     4   MainWindow   handle of the running main window; 0 = none
+//        4     4   TrackCount   signed: tracks of an extract request, files of a file
+//                               request left before the program started, else 0
+//        8   400   Tracks       100 signed 32-bit track numbers, 1-based
+//      408     1   DriveLetter
+//      409     3   (not written)
+//      412     4   FileKind     0 = WAV files to encode, 1 = MP3 files to decode
+//      416   260   Folder       text, zero-ended when shorter than the field
+//      676 26000   Files        100 paths of 260 bytes; the first empty one ends the list
+//    26676         end
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window_messages.h"
+
+namespace velmora {
+
+namespace exchange {
+inline constexpr std::size_t kMainWindowOffset = 0;
+inline constexpr std::size_t kTrackCountOffset = 4;
+inline constexpr std::size_t kTracksOffset = 8;
+inline constexpr std::size_t kDriveLetterOffset = 408;
+inline constexpr std::size_t kFileKindOffset = 412;
+inline constexpr std::size_t kFolderOffset = 416;
+inline constexpr std::size_t kFilesOffset = 676;
+inline constexpr std::size_t kRecordSize = 26676;
+inline constexpr std::size_t kSectionSize = 65536;
+inline constexpr std::size_t kMaxEntries = 100;  // tracks and files
+inline constexpr std::size_t kTextSize = 260;    // Folder and each Files entry
+
+// Messages posted to MainWindow.
+inline constexpr std::uint32_t kExtractRequest = 0x0BD0;
+inline constexpr std::uint32_t kBringToFront = 0x0BD1;
+inline constexpr std::uint32_t kDecodeRequest = 0x0BDA;
+inline constexpr std::uint32_t kEncodeRequest = 0x0BDB;
+
+// FileKind values.
+inline constexpr std::uint32_t kEncodeWav = 0;
+inline constexpr std::uint32_t kDecodeMp3 = 1;
+}  // namespace exchange
+
+struct ExchangeArea {
+    platform::WindowHandle mainWindow = 0;
+    std::int32_t trackCount = 0;
+    std::array<std::int32_t, exchange::kMaxEntries> tracks{};
+    char driveLetter = 0;
+    std::uint32_t fileKind = 0;
+    std::string folder;
+    // The paths up to the first empty entry (at most 100).
+    std::vector<std::string> files;
+
+    // The first TrackCount entries of Tracks; a count outside 0..100 is bounded to it.
+    std::vector<int> RequestedTracks() const;
+};
+
+// Reads the record from `bytes` (kRecordSize of them). Text is taken within its field
+// only, up to a zero byte or the field's end.
+ExchangeArea ReadExchangeArea(const std::uint8_t* bytes);
+// Writes every field of the record into `bytes` (kRecordSize of them); the unused bytes
+// after DriveLetter are left as they are. Text longer than 259 bytes is cut so that a
+// zero byte always ends it; entries past the 100th are left out.
+void WriteExchangeArea(const ExchangeArea& area, std::uint8_t* bytes);
+
+// The name of the shared-memory object: the area's traditional name and the user id.
+// $VELMORA_EXCHANGE_AREA, when set, names it instead (tests run side by side).
+std::string ExchangeAreaName();
+
+// Creates the section for the running program. True when this call made it; an existing
+// one (left by an earlier run, or made by the extension for a waiting request) is reused
+// as it is and false is returned, as when it cannot be made.
+bool CreateExchangeSection();
+// Maps the existing section briefly and copies the record out; false when it cannot be
+// opened (the record is then all zeros).
+bool ReadExchangeSection(ExchangeArea& area);
+// Maps the existing section briefly and lets `change` edit the record's bytes in place;
+// false when it cannot be opened.
+bool UpdateExchangeSection(const std::function<void(std::uint8_t* bytes)>& change);
+
+}  // namespace velmora
