@@ -10,6 +10,11 @@ namespace velmora::res {
 // resource numbers and stay as they are.
 enum StringId : unsigned {
     kSelectOneItem = 121,
+    kNoDefaultPlayer = 57677,
+    kPlayerLaunchFailed = 57678,
+    kNothingToPlay = 57679,
+    kPlayListFailed = 57680,
+    kPlayListCreated = 57681,
     kCannotCreateDirectory = 57683,
     kNoEncoderFound = 57692,
     kNoCdromFound = 57693,
@@ -31,7 +36,12 @@ enum StringId : unsigned {
     kErrorLine = 57719,
     kEncodingOkLine = 57720,
     kTrackNumberTitle = 57730,
+    kNoAudioCdFound = 57736,
+    kColumnNumber = 57737,
+    kColumnTitle = 57738,
+    kColumnLength = 57739,
     kNamingRuleNeedsVariable = 57745,
+    kColumnSize = 57746,
     kDecodingTitle = 57747,
     kNormalizingTitle = 57748,
 };

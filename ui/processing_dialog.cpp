@@ -26,13 +26,6 @@
 namespace velmora::ui {
 namespace {
 
-// Message texts of the result pages.
-constexpr unsigned kNoDefaultPlayer = 57677;
-constexpr unsigned kPlayerLaunchFailed = 57678;
-constexpr unsigned kNothingToPlay = 57679;
-constexpr unsigned kPlayListFailed = 57680;
-constexpr unsigned kPlayListCreated = 57681;
-
 QString UiText(res::Text text) { return QString::fromUtf8(res::GetText(text)); }
 QString UiText(const std::string& text) { return QString::fromStdString(text); }
 
@@ -249,17 +242,17 @@ void ProcessingDialog::PlayNow() {
     const PlayNowPlan plan = PlanPlayNow(Settings(), state_.results());
     switch (plan.outcome) {
     case PlayNowPlan::Outcome::NoPlayer:
-        platform::ShowMessage(res::LoadString(kNoDefaultPlayer));
+        platform::ShowMessage(res::LoadString(res::kNoDefaultPlayer));
         return;
     case PlayNowPlan::Outcome::NoItems:
-        platform::ShowMessage(res::LoadString(kNothingToPlay));
+        platform::ShowMessage(res::LoadString(res::kNothingToPlay));
         return;
     case PlayNowPlan::Outcome::Launch:
         break;
     }
     for (std::size_t i = 0; i < plan.arguments.size(); ++i) {
         if (actions_.launchPlayer && actions_.launchPlayer(plan, state_.results()[i], plan.arguments[i])) continue;
-        platform::ShowMessage(detail::FormatText(res::LoadString(kPlayerLaunchFailed), plan.player.c_str()));
+        platform::ShowMessage(detail::FormatText(res::LoadString(res::kPlayerLaunchFailed), plan.player.c_str()));
         return;
     }
 }
@@ -268,10 +261,10 @@ void ProcessingDialog::CreatePlayList() {
     const std::string path = actions_.askPlayListPath ? actions_.askPlayListPath(this, state_.resultFolder()) : std::string();
     if (path.empty()) return;
     if (AppendPlayList(path, state_.results()))
-        platform::ShowMessage(res::LoadString(kPlayListCreated), platform::MessageButtons::Ok,
+        platform::ShowMessage(res::LoadString(res::kPlayListCreated), platform::MessageButtons::Ok,
                               platform::MessageIcon::Information);
     else
-        platform::ShowMessage(res::LoadString(kPlayListFailed), platform::MessageButtons::Ok,
+        platform::ShowMessage(res::LoadString(res::kPlayListFailed), platform::MessageButtons::Ok,
                               platform::MessageIcon::Error);
 }
 

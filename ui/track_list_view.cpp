@@ -21,8 +21,8 @@ constexpr int kMinimumRowHeight = 16;
 constexpr int kNoticeWidth = 120;
 constexpr int kNoticeHeight = 20;
 
-constexpr std::array<unsigned, 4> kHeaderStrings{57737, 57738, 57739, 57746};
-constexpr unsigned kNoDiscString = 57736;
+constexpr std::array<unsigned, 4> kHeaderStrings{res::kColumnNumber, res::kColumnTitle, res::kColumnLength,
+                                                res::kColumnSize};
 
 QString StringText(unsigned id) { return QString::fromUtf8(res::LoadString(id)); }
 
@@ -234,7 +234,7 @@ void CTrackListView::paintEvent(QPaintEvent* event) {
     painter.setFont(font());
     const QRect notice((viewport()->width() - kNoticeWidth) / 2, (viewport()->height() - kNoticeHeight) / 2,
                        viewport()->width(), painter.fontMetrics().height());
-    DrawShadowedText(painter, notice, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, StringText(kNoDiscString),
+    DrawShadowedText(painter, notice, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, StringText(res::kNoAudioCdFound),
                      {ColorFromRef(settings.TextColor), ShadowFromSettings()});
 }
 
