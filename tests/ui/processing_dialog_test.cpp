@@ -40,14 +40,7 @@ RipTrack Item(const std::string& input, const std::string& output = {}, const st
     return t;
 }
 
-// Runs the event loop until `done` or five seconds.
-template <typename Done>
-bool SpinUntil(Done done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::SpinUntil;
 
 class ProcessingDialogTest : public ::testing::Test {
 protected:

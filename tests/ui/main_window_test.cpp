@@ -1,0 +1,381 @@
+// The main window over a virtual drive: start-up without a drive, the command line,
+// resizing, row moves, the busy mark and a whole Extract up to the success page.
+#include "ui/main_window.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QClipboard>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "pipeline/log_store.h"
+#include "platform/little_endian.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/virtual_drive.h"
+#include "tests/ui/qt_application.h"
+#include "ui/main_layout.h"
+#include "ui/processing_dialog.h"
+#include "ui/scroll_label.h"
+#include "ui/skin_button.h"
+
+namespace velmora::ui {
+namespace {
+
+using platform::SendMessage;
+
+constexpr int kTracks = 3;
+constexpr std::uint32_t kTrackFrames = 150;
+
+// Rips get more time than the default.
+template <typename Done>
+bool SpinUntil(Done done) {
+    return test::SpinUntil(done, 30000);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::Application();
+        Settings() = AppSettings{};
+        Log().Clear();
+        drives_ = home_.path("drives");
+        std::filesystem::create_directories(drives_);
+        setenv("CORVANE_DRIVES", drives_.c_str(), 1);
+        previous_ = platform::SetMessageBoxPresenter([this](const platform::MessageBoxRequest& r) {
+            shown_.push_back(r.text);
+            return platform::MessageResult::Ok;
+        });
+    }
+    void TearDown() override {
+        if (window_ && window_->Processing()) window_->Processing()->close();
+        if (window_) SpinUntil([this] { return !window_->CommandBusy(); });
+        window_.reset();
+        platform::SetMessageBoxPresenter(previous_);
+        unsetenv("CORVANE_DRIVES");
+    }
+
+    // A three-track disc of two seconds per track in virtual drive E.
+    void InsertDisc() {
+        std::string audio(kTracks * kTrackFrames * 2352, '\0');
+        auto* p = reinterpret_cast<std::uint8_t*>(audio.data());
+        for (std::size_t i = 0; i < audio.size() / 2; ++i)
+            platform::PutLE16(p + 2 * i, static_cast<std::uint16_t>(static_cast<std::int16_t>(6000 * std::sin(i * 0.02))));
+        test::WriteFile(home_.path("disc/disc.bin"), audio);
+        test::WriteFile(home_.path("disc/disc.cue"),
+                        "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                        "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n  TRACK 03 AUDIO\n    INDEX 01 00:04:00\n");
+        ASSERT_EQ(test::CorvaneDrive("add E --type 0"), 0);
+        ASSERT_EQ(test::CorvaneDrive("insert E " + home_.path("disc/disc.cue").string()), 0);
+    }
+
+    CMainDialog& Open(const std::string& commandLine = {}) {
+        window_ = std::make_unique<CMainDialog>();
+        CMainDialog::Desktop desktop;
+        desktop.chooseFiles = [](QWidget*, int) { return QStringList(); };
+        desktop.open = [this](const QString& target) {
+            opened_.push_back(target);
+            return true;
+        };
+        desktop.launch = [this](const QString& program) {
+            launched_.push_back(program);
+            return program != "/no/such/player";
+        };
+        desktop.about = [this](QWidget*, const QString& text) { opened_.push_back(text); };
+        window_->SetDesktop(desktop);
+        window_->Initialise(commandLine);
+        return *window_;
+    }
+
+    std::vector<bool> Marks() const {
+        std::vector<bool> marks;
+        for (int r = 0; r < window_->TrackListView()->RowCount(); ++r) marks.push_back(window_->TrackListView()->Checked(r));
+        return marks;
+    }
+
+    int StoredDiscFiles() const {
+        int stored = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(home_.path("home/db")))
+            stored += entry.is_regular_file() ? 1 : 0;
+        return stored;
+    }
+
+    bool RipEnded() const {
+        ProcessingDialog* d = window_->Processing();
+        return d && d->state().ended();
+    }
+
+    test::TempHome home_;
+    std::filesystem::path drives_;
+    std::unique_ptr<CMainDialog> window_;
+    std::vector<std::string> shown_;
+    std::vector<QString> opened_;
+    std::vector<QString> launched_;
+    platform::MessageBoxPresenter previous_;
+};
+
+TEST_F(MainWindowTest, WithoutADriveOneMessageAndAnEmptyWindow) {
+    CMainDialog& w = Open();
+    EXPECT_EQ(shown_, std::vector<std::string>{"No CDROM found!"});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.Initialised());
+    EXPECT_EQ(w.TrackListView()->RowCount(), 0);
+    EXPECT_EQ(w.TimeDisplay()->text(), "00:00");
+    EXPECT_EQ(w.Buttons().size(), 23u);
+    // Track commands on the empty list say what is missing.
+    shown_.clear();
+    w.RunCommand(cmd::kMoveUp);
+    w.RunCommand(cmd::kDiscInfo);
+    w.RunCommand(cmd::kExtract);
+    EXPECT_EQ(shown_, (std::vector<std::string>{"Please highlight a track item to edit its information.",
+                                                "No CD available!",
+                                                "Please select one item at least.\nClick the left little box to select it."}));
+    EXPECT_FALSE(w.CommandBusy());
+}
+
+TEST_F(MainWindowTest, StartsWithTheDiscListedAndTheSavedGeometryClamped) {
+    InsertDisc();
+    test::WriteFile(home_.path("home/Settings.ini"), "[Window]\nWindowWidth=1200\nWindowHeight=400\n");
+    CMainDialog& w = Open();
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    ASSERT_EQ(w.TrackListView()->RowCount(), kTracks);
+    EXPECT_EQ(w.TrackListView()->Text(0, 0), "01");
+    EXPECT_EQ(w.TrackListView()->Text(2, 1), "Track 3");
+    EXPECT_EQ(w.StatusLine()->text(), w.DefaultStatusText());
+    EXPECT_TRUE(w.StatusLine()->text().startsWith("E:"));
+    EXPECT_LE(w.width(), kMaxWindowWidth);
+    EXPECT_EQ(w.TrackListView()->geometry(), LayoutChildren(w.size()).list);
+}
+
+TEST_F(MainWindowTest, CommandLineMarksRowsAndRunsExtract) {
+    InsertDisc();
+    struct Case {
+        const char* line;
+        std::vector<bool> marks;
+        bool extracts;
+    };
+    const Case cases[] = {
+        {"-A1,3  -DE", {true, false, true}, true},
+        {"-a2,3,99  -DE", {false, true, true}, true},
+        {"-A0  -DE", {false, false, false}, false},
+        {"-Ax  -DE", {false, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Open(c.line);
+        EXPECT_EQ(Marks(), c.marks);
+        if (c.extracts) {
+            ASSERT_TRUE(SpinUntil([this] { return RipEnded(); }));
+            EXPECT_TRUE(window_->Processing()->state().succeeded());
+            window_->Processing()->close();
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window_->Processing(), nullptr);
+        }
+        SpinUntil([this] { return !window_->CommandBusy(); });
+        window_.reset();
+    }
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(MainWindowTest, StatusLineHelpAndDefaultText) {
+    InsertDisc();
+    CMainDialog& w = Open();
+    SendMessage(w.handle(), kStatusHelpMessage, 134, 0);
+    EXPECT_EQ(w.StatusLine()->text(), "Extract audio data from CD and encode to MP3");
+    SendMessage(w.handle(), kStatusHelpMessage, 32790, 0);  // a menu item's help
+    EXPECT_EQ(w.StatusLine()->text(), "Extract audio data from CD and encode to MP3");
+    SendMessage(w.handle(), kStatusHelpMessage, 0, 0);
+    EXPECT_EQ(w.StatusLine()->text(), w.DefaultStatusText());
+}
+
+TEST_F(MainWindowTest, PointingAtAnotherMenuButtonSwitchesMenus) {
+    CMainDialog& w = Open();
+    std::vector<MenuId> seen;
+    bool fileButtonDisabled = false;
+    QTimer::singleShot(100, &w, [&] {
+        seen.push_back(*w.OpenMenu());
+        fileButtonDisabled = w.Button(cmd::kFileMenu)->frame() == ButtonFrame::Disabled;
+        const QPoint overEdit = w.mapToGlobal(QPoint(70, 20));
+        QMenu* file = w.Menu(MenuId::File);
+        QMouseEvent move(QEvent::MouseMove, file->mapFromGlobal(overEdit), overEdit, Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(file, &move);
+    });
+    QTimer::singleShot(300, &w, [&] {
+        if (w.OpenMenu()) seen.push_back(*w.OpenMenu());
+        w.Menu(MenuId::Edit)->close();
+    });
+    QTimer::singleShot(2000, &w, [&] {  // a safety net: never leave a menu open
+        for (int m = 0; m < 4; ++m) w.Menu(static_cast<MenuId>(m))->close();
+    });
+    w.RunCommand(cmd::kFileMenu);
+    EXPECT_EQ(seen, (std::vector<MenuId>{MenuId::File, MenuId::Edit}));
+    EXPECT_TRUE(fileButtonDisabled);
+    EXPECT_FALSE(w.OpenMenu());
+    EXPECT_NE(w.Button(cmd::kFileMenu)->frame(), ButtonFrame::Disabled);
+}
+
+TEST_F(MainWindowTest, Mp3PlayerFromTheSettingOrTheSystem) {
+    CMainDialog& w = Open();
+    shown_.clear();
+    // A setting of blanks means the system's player; there is none in the test's home.
+    Settings().MP3Player = "   ";
+    w.RunCommand(cmd::kMp3Player);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown_, std::vector<std::string>{"Cann't find the default MP3 player!"});
+    EXPECT_TRUE(launched_.empty());
+    shown_.clear();
+    Settings().MP3Player = "/no/such/player  ";
+    w.RunCommand(cmd::kButtonMp3Player);
+    SpinUntil([this] { return !launched_.empty(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(launched_, std::vector<QString>{"/no/such/player"});
+    EXPECT_EQ(shown_, std::vector<std::string>{"Failed to launch MP3 player: /no/such/player"});
+}
+
+TEST_F(MainWindowTest, SizeRequestsAreClampedOrIgnored) {
+    CMainDialog& w = Open();
+    struct Case {
+        QSize request, result;
+    };
+    const Case cases[] = {
+        {{1000, 700}, {800, 600}},
+        {{300, 300}, {800, 600}},  // ignored: the size stays
+        {{300, 400}, {420, 400}},
+        {{500, 100}, {500, 352}},
+    };
+    for (const Case& c : cases) {
+        w.RequestSize(c.request);
+        EXPECT_EQ(w.size(), c.result) << c.request.width() << "x" << c.request.height();
+        EXPECT_EQ(w.TrackListView()->geometry(), LayoutChildren(w.size()).list);
+    }
+}
+
+TEST_F(MainWindowTest, GripDragResizesAndTheTitleColumnTakesTheWidth) {
+    InsertDisc();
+    CMainDialog& w = Open();
+    w.RequestSize({500, 400});
+    const QPoint grip(w.width() - 5, w.height() - 5);
+    QTest::mousePress(&w, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&w, grip + QPoint(120, 60));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, grip + QPoint(120, 60));
+    EXPECT_EQ(w.size(), QSize(620, 460));
+    const std::array<int, 4> widths = w.TrackListView()->ColumnWidths();
+    EXPECT_EQ(widths[0] + widths[1] + widths[2] + widths[3], w.TrackListView()->viewport()->width());
+}
+
+TEST_F(MainWindowTest, RowMovesCarryMarkAndHighlight) {
+    InsertDisc();
+    CMainDialog& w = Open();
+    CTrackListView* list = w.TrackListView();
+    list->SetChecked(0, true);
+    list->SetHighlighted(0);
+    w.RunCommand(cmd::kMoveUp);  // already first: nothing changes
+    EXPECT_EQ(list->ItemData(0), 0);
+    w.RunCommand(cmd::kMoveDown);
+    EXPECT_EQ(list->ItemData(1), 0);
+    EXPECT_TRUE(list->Checked(1));
+    EXPECT_EQ(list->Highlighted(), 1);
+    w.RunCommand(cmd::kMoveLast);
+    EXPECT_EQ(list->ItemData(2), 0);
+    w.RunCommand(cmd::kMoveLast);  // already last
+    EXPECT_EQ(list->ItemData(2), 0);
+    EXPECT_TRUE(list->Checked(2));
+    w.RunCommand(cmd::kMoveFirst);
+    EXPECT_EQ(list->ItemData(0), 0);
+    EXPECT_EQ(list->Highlighted(), 0);
+    EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false}));
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(MainWindowTest, SelectionClipboardAndEject) {
+    InsertDisc();
+    CMainDialog& w = Open();
+    CTrackListView* list = w.TrackListView();
+    list->SetHighlighted(1);
+    list->SetChecked(0, true);
+    w.RunCommand(cmd::kInvertSelection);
+    EXPECT_EQ(Marks(), (std::vector<bool>{false, true, true}));
+    w.RunCommand(cmd::kSelectAll);
+    EXPECT_EQ(Marks(), (std::vector<bool>{true, true, true}));
+    w.RunCommand(cmd::kContextSelectNone);
+    EXPECT_EQ(Marks(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(list->Highlighted(), 1);
+
+    w.RunCommand(cmd::kCopyToClipboard);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Track 1\t\t00:02\r\nTrack 2\t\t00:02\r\nTrack 3\t\t00:02\r\n");
+
+    w.RunCommand(cmd::kButtonEject);
+    EXPECT_EQ(list->RowCount(), 0);
+    EXPECT_EQ(StoredDiscFiles(), 1);  // the disc's information was saved
+    w.RunCommand(cmd::kRefreshToc);
+    EXPECT_EQ(list->RowCount(), kTracks);
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(MainWindowTest, BusyCommandsDoNothing) {
+    InsertDisc();
+    CMainDialog& w = Open();
+    w.TrackListView()->SetAllChecked(true);
+    ASSERT_TRUE(w.Host().BeginCommand());
+    w.RunCommand(cmd::kExtract);
+    w.RunCommand(cmd::kAbout);
+    w.RunCommand(cmd::kRefreshToc);
+    EXPECT_EQ(w.Processing(), nullptr);
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(shown_.empty());
+    w.Host().EndCommand();
+    w.RunCommand(cmd::kAbout);
+    EXPECT_EQ(opened_.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ExtractRipsTheMarkedRowsToTheSuccessPage) {
+    InsertDisc();
+    CMainDialog& w = Open();
+    w.TrackListView()->SetChecked(0, true);
+    w.TrackListView()->SetChecked(2, true);
+    w.RunCommand(cmd::kExtract);
+    ASSERT_NE(w.Processing(), nullptr);
+    EXPECT_TRUE(w.CommandBusy());
+    ASSERT_TRUE(SpinUntil([this] { return RipEnded(); }));
+    ProcessingDialog* d = w.Processing();
+    EXPECT_EQ(d->currentPage(), d->successPage());
+    EXPECT_EQ(d->state().results().size(), 2u);
+    for (const std::string& path : d->state().results()) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    // Until its dialog closes the command holds the busy mark: a second Extract does nothing.
+    w.RunCommand(cmd::kExtract);
+    EXPECT_EQ(w.Processing(), d);
+    d->close();
+    EXPECT_TRUE(SpinUntil([&] { return !w.CommandBusy(); }));
+}
+
+TEST_F(MainWindowTest, ExitSavesTheWindowAndEmptiesTheLog) {
+    InsertDisc();
+    CMainDialog& w = Open();
+    w.RequestSize({610, 420});
+    Log().Append("a line");
+    w.RunCommand(cmd::kButtonExit);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(Log().Lines().empty());
+    const std::string ini = test::ReadFile(home_.path("home/Settings.ini"));
+    EXPECT_NE(ini.find("WindowWidth=610"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("WindowHeight=420"), std::string::npos);
+    EXPECT_EQ(StoredDiscFiles(), 1);  // the disc's information was saved
+}
+
+TEST_F(MainWindowTest, RemovalOfTheCurrentDiscEmptiesTheListOthersAreIgnored) {
+    InsertDisc();
+    CMainDialog& w = Open();
+    w.OnMediaRemoval('F');
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.TrackListView()->RowCount(), kTracks);
+    w.OnMediaRemoval('E');
+    ASSERT_TRUE(SpinUntil([&] { return w.TrackListView()->RowCount() == 0; }));
+    w.OnMediaArrival('E');
+    EXPECT_TRUE(SpinUntil([&] { return w.TrackListView()->RowCount() == kTracks; }));
+}
+
+}  // namespace
+}  // namespace velmora::ui
