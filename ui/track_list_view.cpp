@@ -126,6 +126,22 @@ CTrackListView::CTrackListView(QWidget* parent) : QTreeWidget(parent) {
     QPalette colors = viewport()->palette();
     colors.setColor(QPalette::Base, ColorFromRef(settings.BackgroundColor));
     viewport()->setPalette(colors);
+
+    // The list sits inside the skin's own frame; the header and the scroll bars take the
+    // skin's graphite and the list's text colour instead of the desktop's light style.
+    setFrameShape(QFrame::NoFrame);
+    const QString text = ColorFromRef(settings.TextColor).name();
+    setStyleSheet(QStringLiteral(
+        "QHeaderView { background: #181c1b; border: none; }"
+        "QHeaderView::section { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2a302e, "
+        "stop:1 #181c1b); color: %1; border: none; border-right: 1px solid #0c0e0d; "
+        "border-bottom: 1px solid #3a423f; padding: 1px 2px; }"
+        "QScrollBar { background: #101312; border: none; }"
+        "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }"
+        "QScrollBar::handle { background: #3a423f; border-radius: 3px; min-height: 16px; min-width: 16px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+                      .arg(text));
 }
 
 void CTrackListView::AddTrack(int position, const std::array<QString, 4>& columns) {
