@@ -62,6 +62,9 @@ void ApplyFolderOption(const std::optional<std::string>& folder) {
         return;
     }
     std::string path = *folder;
+    // "-F" with nothing after it names no folder; the bare separator left would make the
+    // file system's root the output folder.
+    if (path.empty()) return;
     while (!path.empty() && path.back() == '/') path.pop_back();
     path += '/';
     if (platform::CreateDirectoryPath(path)) CurrentOutputFolder() = path;
