@@ -26,7 +26,7 @@ TEST_F(MainWindowTest, WithoutADriveOneMessageAndAnEmptyWindow) {
 
 TEST_F(MainWindowTest, StartsWithTheDiscListedAndTheSavedGeometryClamped) {
     InsertDisc();
-    test::WriteFile(home_.path("home/Settings.ini"), "[Window]\nWindowWidth=1200\nWindowHeight=400\n");
+    test::WriteFile(home_.path("home/Settings.ini"), "[Misc]\nWindowWidth=1200\nWindowHeight=400\n");
     CMainDialog& w = Open();
     EXPECT_TRUE(shown_.empty()) << shown_.front();
     ASSERT_EQ(w.TrackListView()->RowCount(), kTracks);
@@ -34,7 +34,7 @@ TEST_F(MainWindowTest, StartsWithTheDiscListedAndTheSavedGeometryClamped) {
     EXPECT_EQ(w.TrackListView()->Text(2, 1), "Track 3");
     EXPECT_EQ(w.StatusLine()->text(), w.DefaultStatusText());
     EXPECT_TRUE(w.StatusLine()->text().startsWith("E:"));
-    EXPECT_LE(w.width(), kMaxWindowWidth);
+    EXPECT_EQ(w.size(), QSize(600, 400));  // a saved width above 800 loads as 600
     EXPECT_EQ(w.TrackListView()->geometry(), LayoutChildren(w.size()).list);
 }
 
