@@ -35,6 +35,16 @@
 namespace velmora::ui {
 namespace {
 
+// The HTML manual: beside the program, in the documentation folder of an installed
+// program, or in the program folder. Empty when none of them holds it.
+QString ManualPath() {
+    const std::string programs = platform::ExecutableFolder();
+    for (const std::string& folder : {programs, programs + "../share/doc/velmora/", platform::ProgramFolder()}) {
+        if (platform::FileExists(folder + "Velmora.html")) return QString::fromStdString(folder + "Velmora.html");
+    }
+    return {};
+}
+
 constexpr char kHomePageUrl[] = "https://velmora.org/";
 constexpr char kCddbSiteUrl[] = "https://gnudb.org/";
 
@@ -383,8 +393,12 @@ void CMainDialog::RunCommand(int command) {
     case cmd::kCddbSite: desktop_.open(QString::fromLatin1(kCddbSiteUrl)); return;
     case cmd::kHelpContents: {
         if (!host_.BeginCommand()) return;
-        const QString manual = QString::fromStdString(platform::ProgramFolder()) + QStringLiteral("Velmora.html");
-        desktop_.open(manual);
+        const QString manual = ManualPath();
+        if (manual.isEmpty()) {
+            platform::ShowMessage(res::GetText(res::Text::HelpManualMissing));
+        } else {
+            desktop_.open(manual);
+        }
         host_.EndCommand();
         return;
     }

@@ -1,5 +1,6 @@
 // The main window over a virtual drive: start-up without a drive, the command line,
 // resizing, row moves, the busy mark and a whole Extract up to the success page.
+#include "resources/string_table.h"
 #include "tests/ui/main_window_fixture.h"
 
 namespace velmora::ui {
@@ -218,6 +219,20 @@ TEST_F(MainWindowTest, BusyCommandsDoNothing) {
     w.Host().EndCommand();
     w.RunCommand(cmd::kAbout);
     EXPECT_EQ(opened_.size(), 1u);
+}
+
+TEST_F(MainWindowTest, HelpOpensTheManualOrSaysItIsMissing) {
+    CMainDialog& w = Open();
+    shown_.clear();
+    w.RunCommand(cmd::kHelpContents);
+    EXPECT_TRUE(opened_.empty());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], res::GetText(res::Text::HelpManualMissing));
+    test::WriteFile(home_.path("home/Velmora.html"), "<html></html>");
+    w.RunCommand(cmd::kHelpContents);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], QString::fromStdString(home_.path("home/Velmora.html").string()));
+    EXPECT_EQ(shown_.size(), 1u);
 }
 
 TEST_F(MainWindowTest, ExtractRipsTheMarkedRowsToTheSuccessPage) {
