@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "discinfo/cdplayer_exchange.h"
 #include "discinfo/disc_database.h"
 #include "pipeline/encoder_binding.h"
 #include "pipeline/job_messages.h"
@@ -426,10 +427,23 @@ void CMainDialog::RunCommand(int command) {
             OpenMenuButton(static_cast<MenuId>(command - cmd::kFileMenu));
             return;
         }
-        // Options, the player, the CDDB commands and the cdplayer.ini exchange belong to
-        // parts of the window still to come.
+        if (command == cmd::kImportCdPlayerIni || command == cmd::kExportCdPlayerIni) {
+            ExchangeCdPlayerIni(command);
+            return;
+        }
+        if (RunNamingCommand(command) || RunPlayerCommand(command) || RunCddbCommand(command)) return;
         return;
     }
+}
+
+// Both directions need the disc's media identity; without it the exchange says so and
+// changes nothing. The disc database takes imported values at its next save.
+void CMainDialog::ExchangeCdPlayerIni(int command) {
+    const std::string volumeId = toc_.readOk ? QueryVolumeId(toc_) : std::string();
+    if (command == cmd::kImportCdPlayerIni)
+        ImportFromCdPlayerIni(volumeId, info_, rows_);
+    else
+        ExportToCdPlayerIni(volumeId, info_, rows_);
 }
 
 bool CMainDialog::NeedsHighlight() {
@@ -549,7 +563,7 @@ void CMainDialog::Exit() {
 
 // ---- window messages ----
 
-platform::LResult CMainDialog::HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam) {
+platform::LResult CMainDialog::HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {
     switch (message) {
     case kStatusHelpMessage: ShowStatus(static_cast<unsigned>(wParam)); return 0;
     case kRunExtractMessage:
@@ -562,7 +576,11 @@ platform::LResult CMainDialog::HandleMessage(std::uint32_t message, platform::WP
         raise();
         activateWindow();
         return 0;
-    default: return 0;
+    default:
+        if (HandlePlayerMessage(message, wParam, lParam) || HandleCddbMessage(message, wParam, lParam) ||
+            HandleShellMessage(message, wParam, lParam))
+            return 0;
+        return 0;
     }
 }
 

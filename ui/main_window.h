@@ -64,6 +64,8 @@ inline constexpr int kNormalizeFiles = 32853;
 inline constexpr int kMp3Player = 32848;
 inline constexpr int kViewLog = 32833;
 inline constexpr int kEject = 32802;
+inline constexpr int kImportCdPlayerIni = 32857;
+inline constexpr int kExportCdPlayerIni = 32858;
 inline constexpr int kExit = 32778;
 inline constexpr int kTrackInfo = 32784;
 inline constexpr int kDiscInfo = 32859;
@@ -197,6 +199,26 @@ private:
     void ShowContextMenu(QPoint globalPos);
     bool NeedsHighlight();
 
+    // Each feature of the window keeps its commands, messages and state in a file of its own
+    // (main_window_<feature>.cpp); a feature answers true for what it handled.
+
+    // ---- naming and settings: options sheet, info dialogs, case commands ----
+    bool RunNamingCommand(int command);
+
+    // ---- CD player and master volume ----
+    bool RunPlayerCommand(int command);
+    bool HandlePlayerMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
+
+    // ---- CDDB ----
+    bool RunCddbCommand(int command);
+    bool HandleCddbMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
+
+    // ---- requests from the file manager ----
+    bool HandleShellMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
+
+    // ---- cdplayer.ini exchange ----
+    void ExchangeCdPlayerIni(int command);
+
     Desktop desktop_;
     cdrom::CdDevice device_;
     bool haveDrive_ = false;
@@ -226,6 +248,14 @@ private:
     QPoint dragStart_;
     QSize sizeAtStart_;
     bool paused_ = false;
+
+    // ---- naming and settings state ----
+
+    // ---- player state ----
+
+    // ---- CDDB state ----
+
+    // ---- file-manager request state ----
 };
 
 }  // namespace velmora::ui

@@ -1,5 +1,6 @@
 // The main window over a virtual drive: start-up without a drive, the command line,
 // resizing, row moves, the busy mark and a whole Extract up to the success page.
+#include "discinfo/cdplayer_exchange.h"
 #include "resources/string_table.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -202,6 +203,34 @@ TEST_F(MainWindowTest, SelectionClipboardAndEject) {
     EXPECT_EQ(StoredDiscFiles(), 1);  // the disc's information was saved
     w.RunCommand(cmd::kRefreshToc);
     EXPECT_EQ(list->RowCount(), kTracks);
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(MainWindowTest, CdPlayerIniExportAndImportThroughTheMenu) {
+    // Without a disc there is no media identity: both commands say so and write nothing.
+    ASSERT_EQ(test::CorvaneDrive("add F --type 0"), 0);
+    CMainDialog& w = Open();
+    w.RunCommand(cmd::kExportCdPlayerIni);
+    w.RunCommand(cmd::kImportCdPlayerIni);
+    EXPECT_EQ(shown_, (std::vector<std::string>(2, "Error while reading CD volume ID")));
+    EXPECT_FALSE(std::filesystem::exists(CdPlayerIniPath()));
+    window_.reset();
+    shown_.clear();
+
+    // Export writes the disc's section; an edit of that file comes back by Import into the
+    // row of that track.
+    InsertDisc();
+    CMainDialog& disc = Open();
+    disc.RunCommand(cmd::kExportCdPlayerIni);
+    std::string ini = test::ReadFile(CdPlayerIniPath());
+    EXPECT_NE(ini.find("NumTracks=3"), std::string::npos) << ini;
+    const std::size_t key = ini.find("\n1=");
+    ASSERT_NE(key, std::string::npos) << ini;
+    ini.replace(key + 3, ini.find('\n', key + 1) - key - 3, "Zweite");
+    test::WriteFile(CdPlayerIniPath(), ini);
+    disc.RunCommand(cmd::kImportCdPlayerIni);
+    EXPECT_EQ(disc.TrackListView()->Text(1, 1), "Zweite");
+    EXPECT_EQ(disc.TrackListView()->Text(0, 1), "Track 1");
     EXPECT_TRUE(shown_.empty());
 }
 
