@@ -80,6 +80,13 @@ TEST_F(MainWindowTest, StatusLineHelpAndDefaultText) {
     EXPECT_EQ(w.StatusLine()->text(), "Extract audio data from CD and encode to MP3");
     SendMessage(w.handle(), kStatusHelpMessage, 0, 0);
     EXPECT_EQ(w.StatusLine()->text(), w.DefaultStatusText());
+
+    // Every command of the four menus has a help text to show when it is highlighted.
+    for (MenuId menu : {MenuId::File, MenuId::Edit, MenuId::Action, MenuId::Help})
+        for (const QAction* action : w.Menu(menu)->actions()) {
+            if (action->isSeparator()) continue;
+            EXPECT_NE(std::string(res::LoadString(ActionCommand(action))), "") << ActionCommand(action);
+        }
 }
 
 TEST_F(MainWindowTest, PointingAtAnotherMenuButtonSwitchesMenus) {
