@@ -164,7 +164,14 @@ CMainDialog::Desktop CMainDialog::DesktopServices() {
         return QDesktopServices::openUrl(url);
     };
     d.launch = [](const QString& program) { return QProcess::startDetached(program, {}); };
-    d.about = [](QWidget* parent, const QString& text) { QMessageBox::about(parent, Text(101), text); };
+    d.about = [](QWidget* parent, const QString& text) {
+        QMessageBox box(QMessageBox::NoIcon, Text(101), text, QMessageBox::Ok, parent);
+        box.setIconPixmap(art::AppIcon().pixmap(64, 64));
+        box.setTextFormat(Qt::RichText);
+        // The two links open in the desktop's browser.
+        box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+        box.exec();
+    };
     return d;
 }
 
@@ -484,13 +491,24 @@ void CMainDialog::LaunchPlayer() {
     platform::ShowMessage(Text(57703).replace(QStringLiteral("%s"), player).toStdString());
 }
 
+// Name and version, the CDDB notice with the two links, and the encoder engine line.
+static QString AboutText(const QString& engine) {
+    return QStringLiteral("<p><b>Velmora Version %1</b><br>Audio-CD ripper and MP3 encoder</p>"
+                          "<p>Track names from the network come from CDDB.<br>"
+                          "<a style=\"color:#0000ff\" href=\"%2\">CDDB web site</a> &nbsp; "
+                          "<a style=\"color:#0000ff\" href=\"%3\">Velmora home page</a></p>"
+                          "<p>Current MP3 Encode Engine:<br>%4</p>")
+        .arg(QStringLiteral(VELMORA_VERSION), QString::fromLatin1(kCddbSiteUrl), QString::fromLatin1(kHomePageUrl),
+             engine);
+}
+
 void CMainDialog::About() {
     if (!host_.BeginCommand()) return;
     EncoderVersionInfo version{};
     const QString engine = QueryEncoderVersion(version)
                                ? QStringLiteral("LAME_ENC.DLL, Version %1.%2").arg(version.major).arg(version.minor)
                                : QStringLiteral("No encoder library loaded");
-    desktop_.about(this, QStringLiteral("<b>Velmora</b><p>Current MP3 Encode Engine:<br>%1</p>").arg(engine));
+    desktop_.about(this, AboutText(engine));
     host_.EndCommand();
 }
 

@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QClipboard>

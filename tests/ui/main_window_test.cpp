@@ -269,6 +269,12 @@ TEST_F(MainWindowTest, HelpOpensTheManualOrSaysItIsMissing) {
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0], QString::fromStdString(home_.path("home/Velmora.html").string()));
     EXPECT_EQ(shown_.size(), 1u);
+
+    // About names the engine the encoder library reports, as the engine line of its format.
+    w.RunCommand(cmd::kAbout);
+    ASSERT_EQ(opened_.size(), 2u);
+    EXPECT_TRUE(opened_[1].contains(QRegularExpression("Current MP3 Encode Engine:<br>LAME_ENC\\.DLL, Version \\d+\\.\\d+<")))
+        << opened_[1].toStdString();
 }
 
 TEST_F(MainWindowTest, ExtractRipsTheMarkedRowsToTheSuccessPage) {
