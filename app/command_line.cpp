@@ -51,6 +51,10 @@ CommandLineOptions ParseCommandLine(const std::string& line) {
     if (const auto f = upper.find("-F"); f != std::string::npos) {
         std::string folder = line.substr(f + 2);
         while (!folder.empty() && std::isspace(static_cast<unsigned char>(folder.back()))) folder.pop_back();
+        // "-F FOLDER" typed with a blank means the folder, not a relative one whose name
+        // starts with blanks (the file manager writes the folder right after "-F").
+        const std::size_t start = folder.find_first_not_of(" \t");
+        folder.erase(0, start == std::string::npos ? folder.size() : start);
         options.folder = folder;
     }
     return options;

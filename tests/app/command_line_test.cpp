@@ -24,6 +24,8 @@ TEST(CommandLine, ParsesTheExtensionsLines) {
         {"-Ax,1", std::nullopt, {}, std::nullopt},  // no number at the start: no list
         {"-A-1,2", std::nullopt, {-1, 2}, std::nullopt},
         {"  -D", std::nullopt, {}, std::nullopt},  // no character after -D
+        {"-A1,2 -DD -F  /tmp/rip out ", 'D', {1, 2}, "/tmp/rip out"},  // typed with blanks
+        {"-F   ", std::nullopt, {}, ""},
     };
     for (const Case& c : cases) {
         const CommandLineOptions o = ParseCommandLine(c.line);
