@@ -76,7 +76,7 @@ void RunFileWorker(RipJob& job, FileJobKind kind) {
         item.StartTime = platform::TickCount();
         if (kind == FileJobKind::Decode) {
             item.OutputFolder = CurrentOutputFolder();
-            item.OutputPath = TrimmedFolder(CurrentOutputFolder()) + "/" + BaseName(item.Title) + ".WAV";
+            item.OutputPath = TrimmedFolder(CurrentOutputFolder()) + "/" + FittedFileName(BaseName(item.Title) + ".WAV", ".WAV");
         } else if (kind == FileJobKind::Normalize) {
             item.OutputPath = item.Title;
             item.OutputFolder = CurrentOutputFolder();

@@ -155,6 +155,11 @@ std::string TrimmedFolder(const std::string& folder) {
     return text;
 }
 
+std::string FittedFileName(std::string name, std::string_view extension) {
+    FitName(name, extension);
+    return name;
+}
+
 std::string BuildOutputPath(const RipTrack& track, const std::string& extension,
                             const std::string& folder) {
     const TrackInfo& info = track.Info;

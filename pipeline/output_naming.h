@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pipeline/rip_track.h"
 
@@ -26,6 +27,10 @@ std::string TrimmedFolder(const std::string& folder);
 // extension.
 std::string BuildOutputPath(const RipTrack& track, const std::string& extension,
                             const std::string& folder);
+
+// `name` cut to the 255 bytes of a file name on a character boundary; an `extension` it
+// ends with is kept.
+std::string FittedFileName(std::string name, std::string_view extension);
 
 // Bytes free for the user on the file system that holds `folder` (on this platform the
 // "drive" of a path is the folder itself); nothing when the system cannot tell.

@@ -225,10 +225,17 @@ TEST_F(DecodeFileTest, DecodeJobWritesIntoTheTrimmedOutputFolder) {
     const std::string mp3 = Mp3("song.mp3", "-b 128");
     std::filesystem::create_directories(Path("out"));
     CurrentOutputFolder() = "  " + Path("out") + "/ \t/";
+    // A name without extension as long as a file name may be: its ".WAV" name is cut
+    // before the extension, on a character boundary, and can still be created.
+    std::string longName;
+    for (int i = 0; i < 126; ++i) longName += "\u00e9";
+    longName += "x";
+    std::filesystem::copy_file(mp3, Path(longName));
     RipJob& job = bed.host.FileJob();
-    job.tracks.assign(1, RipTrack{});
+    job.tracks.assign(2, RipTrack{});
     job.tracks[0].Title = mp3;
-    platform::PostMessage(bed.host.handle(), msg::kStartJob, 1, msg::kFileJobDecode);
+    job.tracks[1].Title = Path(longName);
+    platform::PostMessage(bed.host.handle(), msg::kStartJob, 2, msg::kFileJobDecode);
     QElapsedTimer timer;
     timer.start();
     while ((bed.dialog.Count(msg::kJobFinished) + bed.dialog.Count(msg::kJobFailed) == 0 || bed.host.Busy()) &&
@@ -237,6 +244,9 @@ TEST_F(DecodeFileTest, DecodeJobWritesIntoTheTrimmedOutputFolder) {
     EXPECT_EQ(bed.dialog.Count(msg::kJobFinished), 1);
     EXPECT_EQ(job.tracks[0].OutputPath, Path("out") + "/song.WAV");
     EXPECT_GT(DataSize(Path("out") + "/song.WAV"), 44100u * 4);
+    const std::string cut = Path("out") + "/" + longName.substr(0, 250) + ".WAV";
+    EXPECT_EQ(job.tracks[1].OutputPath, cut);
+    EXPECT_GT(DataSize(cut), 44100u * 4);
 }
 
 TEST_F(DecodeFileTest, RefusalsAndCancel) {
