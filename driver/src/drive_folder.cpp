@@ -274,6 +274,11 @@ bool InsertDisc(const fs::path& drives, char letter, const fs::path& image, std:
     std::error_code ec;
     fs::path absolute = fs::absolute(image, ec);
     if (ec) absolute = image;
+    // Refused before anything changes: the disc in the drive stays where it is.
+    if (absolute.string().find_first_of("\r\n") != std::string::npos) {
+        *error = "image path holds a line break";
+        return false;
+    }
     std::string loadError;
     auto disc = DiscImage::Load(absolute, &loadError);
     // Whatever was in the drive comes out first; a broken image leaves it empty.
@@ -287,10 +292,6 @@ bool InsertDisc(const fs::path& drives, char letter, const fs::path& image, std:
         return false;
     }
     config.image = absolute.string();
-    if (config.image.find_first_of("\r\n") != std::string::npos) {
-        *error = "image path holds a line break";
-        return false;
-    }
     config.discId = NewId();
     ResetDeliveryFailures(folder);
     if (!PublishCdaFiles(folder, *disc, error)) {

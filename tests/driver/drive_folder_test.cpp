@@ -54,7 +54,12 @@ TEST_F(FolderTest, PublishesCdaFilesForAudioTracksAndRemovesThemOnEject) {
     const std::string first = velmora::test::ReadFile(Drive('E') / "Track01.cda");
     EXPECT_EQ(first.substr(24, 4), cda.substr(24, 4));  // one serial for the disc
 
+    // An image path that could not be stored is refused before the disc comes out.
     std::string error;
+    EXPECT_FALSE(InsertDisc(fixture.drives(), 'E', fixture.File("line\nbreak.cue"), &error));
+    EXPECT_EQ(error, "image path holds a line break");
+    EXPECT_TRUE(std::filesystem::exists(Drive('E') / "Track01.cda"));
+
     ASSERT_TRUE(EjectDisc(fixture.drives(), 'E', &error)) << error;
     EXPECT_FALSE(std::filesystem::exists(Drive('E') / "Track01.cda"));
     EXPECT_FALSE(std::filesystem::exists(Drive('E') / "Track02.cda"));
