@@ -135,6 +135,8 @@ bool CdDevice::ReadAudio(const ReadRequest& request) {
     return cdrom::ReadAudio(gate_, driveType_.load(), request, modePrepared_);
 }
 
+bool CdDevice::Execute(const ScsiCommand& command) { return DeliverWithRetry(gate_, command, RetryAttempts()); }
+
 char CdDevice::DriveLetter(int index) const {
     return index >= 0 && index < driveCount_ ? letters_[index] : 0;
 }

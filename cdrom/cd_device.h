@@ -45,6 +45,8 @@ public:
     bool Inquiry(DriveIdentity& identity);
     bool ReadToc(std::uint8_t* buffer);  // 804 bytes
     bool ReadAudio(const ReadRequest& request);
+    // Any other command, with the retry rule (the player's eject).
+    bool Execute(const ScsiCommand& command);
 
     int DriveCount() const { return driveCount_; }
     char DriveLetter(int index) const;

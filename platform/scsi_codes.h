@@ -11,6 +11,7 @@ inline constexpr std::uint8_t kTestUnitReady = 0x00;
 inline constexpr std::uint8_t kInquiry = 0x12;
 inline constexpr std::uint8_t kModeSelect6 = 0x15;
 inline constexpr std::uint8_t kModeSense6 = 0x1A;
+inline constexpr std::uint8_t kStartStopUnit = 0x1B;  // byte 4: bit 1 load/eject, bit 0 start
 inline constexpr std::uint8_t kRead10 = 0x28;
 inline constexpr std::uint8_t kReadToc = 0x43;  // READ TOC/PMA/ATIP
 inline constexpr std::uint8_t kReadCd = 0xBE;

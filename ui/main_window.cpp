@@ -201,6 +201,7 @@ void CMainDialog::Initialise(const std::string& commandLine) {
     LoadSettings();
     CreateControls();
     CreateShortcuts();
+    StartPlayer();
 
     const AppSettings& s = Settings();
     move(s.WindowLeft, s.WindowTop);
@@ -208,7 +209,6 @@ void CMainDialog::Initialise(const std::string& commandLine) {
     LayOut();
     time_->setText(QStringLiteral("00:00"));
     seek_->setRange(0, 0);
-    volume_->setRange(0, 0);
 
     if (!LoadEncoder(s.MP3Encoder)) Say(res::kNoEncoderFound);
 
@@ -331,7 +331,7 @@ void CMainDialog::RefreshDisc() {
         rows_.Clear();
         return;
     }
-    if (!cdrom::RefreshDisc(device_, toc_, info_, rows_)) rows_.Clear();
+    if (!cdrom::RefreshDisc(device_, toc_, info_, rows_, [this] { BringPlayerToDrive(); })) rows_.Clear();
     paused_ = false;
 }
 
@@ -355,6 +355,7 @@ void CMainDialog::MediaArrived(char letter) {
 
 void CMainDialog::MediaRemoved(char letter) {
     if (!haveDrive_ || letter != device_.CurrentDriveLetter()) return;
+    PlayerMediaRemoved();
     status_->setText(DefaultStatusText());
     SaveDisc();
     rows_.Clear();
@@ -468,6 +469,7 @@ void CMainDialog::CopyToClipboard() {
 }
 
 void CMainDialog::Eject() {
+    EjectPlayerDisc();
     SaveDisc();
     rows_.Clear();
     toc_.readOk = false;
@@ -520,6 +522,7 @@ void CMainDialog::Extract() {
         host_.EndCommand();
         return;
     }
+    StopPlayer();
     host_.SetDisc(&device_, &toc_, &info_, &rows_);
     OpenProcessing(JobMode::Rip, marked);
 }
@@ -531,6 +534,7 @@ void CMainDialog::StartFileJob(int command) {
         host_.EndCommand();
         return;
     }
+    StopPlayer();
     RipJob& job = host_.FileJob();
     job.tracks.clear();
     for (const QString& file : files) {

@@ -18,6 +18,9 @@
 #include "discinfo/track_list.h"
 #include "pipeline/job_host.h"
 #include "pipeline/processing_state.h"
+#include "player/cd_audio_player.h"
+#include "player/player_panel.h"
+#include "player/volume_out_master.h"
 #include "platform/device_notices.h"
 #include "platform/message_box.h"
 #include "platform/process_messages.h"
@@ -27,6 +30,7 @@
 #include "ui/track_list_view.h"
 
 class QMenu;
+class QTimer;
 
 namespace velmora::ui {
 
@@ -208,6 +212,22 @@ private:
     // ---- CD player and master volume ----
     bool RunPlayerCommand(int command);
     bool HandlePlayerMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
+public:
+    // Stops playing (before a job, a drive change, on media removal): device, timer, panel.
+    void StopPlayer();
+    player::CCdAudioPlayer& Player() { return player_; }
+    const player::PlayerTrackTable& PlayerTracks() const { return playerTracks_; }
+    const player::PlayerPanel& PlayerPanelState() const { return *playerPanel_; }
+    bool PlayerTimerActive() const;
+private:
+    // At start: notify window, master volume and the volume slider.
+    void StartPlayer();
+    // On refresh: the player's device moves to the current drive and reads its tracks.
+    void BringPlayerToDrive();
+    // Media removed from the current drive: stop the device and the timer.
+    void PlayerMediaRemoved();
+    // The door opens; the removal notice that follows stops playing.
+    void EjectPlayerDisc();
 
     // ---- CDDB ----
     bool RunCddbCommand(int command);
@@ -252,6 +272,13 @@ private:
     // ---- naming and settings state ----
 
     // ---- player state ----
+    class PlayerPanelView;
+    player::CCdAudioPlayer player_;
+    player::PlayerTrackTable playerTracks_;
+    std::unique_ptr<player::PlayerView> playerView_;
+    std::unique_ptr<player::PlayerPanel> playerPanel_;
+    std::unique_ptr<player::CVolumeOutMaster> volumeMaster_;
+    QTimer* playerTimer_ = nullptr;
 
     // ---- CDDB state ----
 

@@ -72,8 +72,11 @@ int CorvaneDeviceIoControl(CorvaneHandle* handle, uint32_t code, void* in, uint3
     std::uint8_t cdb[kMaxCdbLength] = {};
     std::memcpy(cdb, record + kCdbOffset, cdbLength);
     auto* buffer = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(address));
+    // START STOP UNIT changes the drive's folder, which only this layer knows.
     const corvane::ScsiResult result =
-        corvane::ExecuteCdb(drive.config(), drive.disc(), drive.state(), cdb, cdbLength, buffer, transferLength);
+        cdb[0] == velmora::scsi::kStartStopUnit
+            ? corvane::StartStopUnit(handle->drives, letter, cdb, cdbLength)
+            : corvane::ExecuteCdb(drive.config(), drive.disc(), drive.state(), cdb, cdbLength, buffer, transferLength);
     record[kStatusOffset] = result.status;
     if (result.status == corvane::kStatusGood) {
         std::memset(record + kSenseOffset, 0, 16);

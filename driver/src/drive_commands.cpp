@@ -282,6 +282,17 @@ ScsiResult ReadCd(const DriveConfig& config, const DiscImage* disc, DriveState& 
 
 const DriveModel& ModelOf(int type) { return kModels[type >= 0 && type < kDriveTypeCount ? type : 0]; }
 
+ScsiResult StartStopUnit(const std::filesystem::path& drives, char letter, const std::uint8_t* cdb,
+                         std::size_t cdbLength) {
+    if (cdbLength < 6) return IllegalRequest(kAscInvalidOpcode);
+    const bool loadEject = (cdb[4] & 0x02) != 0;
+    const bool start = (cdb[4] & 0x01) != 0;
+    if (!loadEject || start) return {};
+    std::string error;
+    if (!EjectDisc(drives, letter, &error)) return Check(kSenseNotReady, kAscMediumNotPresent);
+    return {};
+}
+
 void WriteSenseData(const ScsiResult& result, std::uint8_t* sense) {
     std::memset(sense, 0, 16);
     sense[0] = 0x70;  // current error, fixed format

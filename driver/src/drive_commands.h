@@ -55,6 +55,12 @@ using velmora::scsi::kSenseNotReady;
 ScsiResult ExecuteCdb(const DriveConfig& config, const DiscImage* disc, DriveState& state, const std::uint8_t* cdb,
                       std::size_t cdbLength, std::uint8_t* buffer, std::uint32_t transferLength);
 
+// START STOP UNIT: load/eject with start clear takes the disc out as `corvane-drive eject`
+// does (the drive's folder changes, so a removal notice follows); every other combination
+// (spin up, spin down, close the tray) is accepted and changes nothing.
+ScsiResult StartStopUnit(const std::filesystem::path& drives, char letter, const std::uint8_t* cdb,
+                         std::size_t cdbLength);
+
 // Fills fixed-format sense data of `result`: the first 16 of its 18 bytes, all that the
 // request record has room for.
 void WriteSenseData(const ScsiResult& result, std::uint8_t* sense);

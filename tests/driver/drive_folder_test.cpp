@@ -128,6 +128,33 @@ TEST_F(FolderTest, RaisesArrivalAndRemovalNotices) {
     EXPECT_EQ(log.notices.size(), 6u);
 }
 
+// The eject command a host sends (START STOP UNIT with load/eject) takes the image out with
+// a removal notice; spinning up, spinning down or loading leave the disc where it is.
+TEST_F(FolderTest, StartStopUnitWithLoadEjectTakesTheDiscOut) {
+    fixture.Add('E');
+    fixture.Insert('E', cue);
+    NoticeLog log;
+    const int id = CorvaneSubscribe(&NoticeLog::Record, &log);
+    ASSERT_GT(id, 0);
+    const std::vector<std::uint8_t> testUnitReady(6, 0);
+    for (std::uint8_t keep : {0x00, 0x01, 0x03}) {
+        EXPECT_EQ(fixture.Send('E', {0x1B, 0, 0, 0, keep, 0}, nullptr, 0).status, 0) << int(keep);
+        EXPECT_EQ(fixture.Send('E', testUnitReady, nullptr, 0).status, 0) << int(keep);
+    }
+    EXPECT_TRUE(std::filesystem::exists(Drive('E') / "Track01.cda"));
+
+    const test::DriverFixture::Reply eject = fixture.Send('E', {0x1B, 0, 0, 0, 0x02, 0}, nullptr, 0);
+    EXPECT_EQ(eject.delivered, 1);
+    EXPECT_EQ(eject.status, 0);
+    ASSERT_TRUE(log.WaitFor(1));
+    CorvaneUnsubscribe(id);
+    EXPECT_EQ(log.notices, std::vector<std::string>{"E-"});
+    const test::DriverFixture::Reply after = fixture.Send('E', testUnitReady, nullptr, 0);
+    EXPECT_EQ(after.status, 2);
+    EXPECT_EQ(after.asc, 0x3A);
+    EXPECT_FALSE(std::filesystem::exists(Drive('E') / "Track01.cda"));
+}
+
 // Runs corvane-drive with the test's environment; returns its exit status and output.
 int RunDriveCommand(const std::string& arguments, std::string* output) {
     const char* binDir = std::getenv("VELMORA_BIN_DIR");

@@ -208,6 +208,9 @@ TEST_F(MainWindowTest, SelectionClipboardAndEject) {
     w.RunCommand(cmd::kButtonEject);
     EXPECT_EQ(list->RowCount(), 0);
     EXPECT_EQ(StoredDiscFiles(), 1);  // the disc's information was saved
+    w.RunCommand(cmd::kRefreshToc);  // the door is open: no disc
+    EXPECT_EQ(list->RowCount(), 0);
+    ASSERT_EQ(test::CorvaneDrive("insert E " + home_.path("disc/disc.cue").string()), 0);
     w.RunCommand(cmd::kRefreshToc);
     EXPECT_EQ(list->RowCount(), kTracks);
     EXPECT_TRUE(shown_.empty());
