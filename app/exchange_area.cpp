@@ -68,6 +68,30 @@ void WriteExchangeArea(const ExchangeArea& area, std::uint8_t* bytes) {
         WriteText(bytes + kFilesOffset + i * kTextSize, i < area.files.size() ? area.files[i] : std::string());
 }
 
+platform::WindowHandle WriteExtractRequest(std::uint8_t* bytes, const std::vector<int>& tracks, char driveLetter,
+                                           const std::string& folder) {
+    const std::size_t count = std::min(tracks.size(), kMaxEntries);
+    PutLE32(bytes + kTrackCountOffset, static_cast<std::uint32_t>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        PutLE32(bytes + kTracksOffset + 4 * i, static_cast<std::uint32_t>(tracks[i]));
+    bytes[kDriveLetterOffset] = static_cast<std::uint8_t>(driveLetter);
+    WriteText(bytes + kFolderOffset, folder);
+    return GetLE32(bytes + kMainWindowOffset);
+}
+
+platform::WindowHandle WriteFileRequest(std::uint8_t* bytes, std::uint32_t fileKind, char driveLetter,
+                                        const std::string& folder, const std::vector<std::string>& files,
+                                        bool setTrackCount) {
+    std::memset(bytes + kFolderOffset, 0, kRecordSize - kFolderOffset);
+    const std::size_t count = std::min(files.size(), kMaxEntries);
+    bytes[kDriveLetterOffset] = static_cast<std::uint8_t>(driveLetter);
+    WriteText(bytes + kFolderOffset, folder);
+    PutLE32(bytes + kFileKindOffset, fileKind);
+    for (std::size_t i = 0; i < count; ++i) WriteText(bytes + kFilesOffset + i * kTextSize, files[i]);
+    if (setTrackCount) PutLE32(bytes + kTrackCountOffset, static_cast<std::uint32_t>(count));
+    return GetLE32(bytes + kMainWindowOffset);
+}
+
 std::string ExchangeAreaName() {
     if (const char* v = std::getenv("VELMORA_EXCHANGE_AREA"); v && *v) return v;
     return "/Corvane Data Exchange Area-" + std::to_string(::getuid());
@@ -88,6 +112,15 @@ bool ReadExchangeSection(ExchangeArea& area) {
 bool UpdateExchangeSection(const std::function<void(std::uint8_t*)>& change) {
     platform::SharedSection section;
     return section.OpenExisting(ExchangeAreaName(), kSectionSize) && section.WithView(kRecordSize, change);
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+bool CreateAndUpdateExchangeSection(const std::function<void(std::uint8_t*)>& change) {
+    platform::SharedSection section;
+    return section.CreateOrOpen(ExchangeAreaName(), kSectionSize) && section.WithView(kSectionSize, change);
 }
 
 }  // namespace velmora

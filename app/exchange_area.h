@@ -72,6 +72,20 @@ ExchangeArea ReadExchangeArea(const std::uint8_t* bytes);
 // zero byte always ends it; entries past the 100th are left out.
 void WriteExchangeArea(const ExchangeArea& area, std::uint8_t* bytes);
 
+// The requests as the file-manager extension writes them into the mapped record; each
+// returns the MainWindow field it finds there (0 = no window to tell).
+// Extract: TrackCount and Tracks (at most 100, in selection order), DriveLetter, Folder;
+// the file fields are left as they are.
+platform::WindowHandle WriteExtractRequest(std::uint8_t* bytes, const std::vector<int>& tracks, char driveLetter,
+                                           const std::string& folder);
+// Encode (kEncodeWav) or decode (kDecodeMp3): Folder and Files cleared, then DriveLetter,
+// Folder, FileKind and Files (at most 100, in selection order). `setTrackCount` also
+// stores the number of files in TrackCount, as for a request left before the program
+// starts; otherwise TrackCount is not changed.
+platform::WindowHandle WriteFileRequest(std::uint8_t* bytes, std::uint32_t fileKind, char driveLetter,
+                                        const std::string& folder, const std::vector<std::string>& files,
+                                        bool setTrackCount);
+
 // The name of the shared-memory object: the area's traditional name and the user id.
 // $VELMORA_EXCHANGE_AREA, when set, names it instead (tests run side by side).
 std::string ExchangeAreaName();
@@ -86,5 +100,8 @@ bool ReadExchangeSection(ExchangeArea& area);
 // Maps the existing section briefly and lets `change` edit the record's bytes in place;
 // false when it cannot be opened.
 bool UpdateExchangeSection(const std::function<void(std::uint8_t* bytes)>& change);
+// As UpdateExchangeSection, creating the section at its full size first when it is
+// missing (a request left for a program that is not running yet).
+bool CreateAndUpdateExchangeSection(const std::function<void(std::uint8_t* bytes)>& change);
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "platform/dynamic_library.h"
 
+#include <climits>
+#include <cstdlib>
 #include <dlfcn.h>
 
 #include "platform/files.h"
@@ -26,5 +28,12 @@ void DynamicLibrary::Close() {
 }
 
 void* DynamicLibrary::Symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
+
+std::string LibraryPathOf(const void* address) {
+    Dl_info info{};
+    if (::dladdr(address, &info) == 0 || !info.dli_fname) return {};
+    char resolved[PATH_MAX];
+    return ::realpath(info.dli_fname, resolved) ? std::string(resolved) : std::string(info.dli_fname);
+}
 
 }  // namespace velmora::platform

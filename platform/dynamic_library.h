@@ -25,4 +25,8 @@ private:
     std::string error_;
 };
 
+// The full path of the loaded library (or program) that holds `address`; "" when the
+// system cannot tell.
+std::string LibraryPathOf(const void* address);
+
 }  // namespace velmora::platform

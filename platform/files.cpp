@@ -30,7 +30,7 @@ std::atomic<FreeSpaceProbe> g_freeSpaceProbe{nullptr};
 
 std::string ProgramFolder() {
     if (const char* home = std::getenv("VELMORA_HOME"); home && *home) return WithSlash(home);
-    return WithSlash(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share")) + "velmora/";
+    return DataFolder() + "velmora/";
 }
 
 bool EnsureProgramFolder() { return CreateDirectoryPath(ProgramFolder()); }
@@ -80,6 +80,8 @@ std::string ConfigFolder() {
     const char* home = std::getenv("HOME");
     return WithSlash(EnvOr("XDG_CONFIG_HOME", std::string(home ? home : "") + "/.config"));
 }
+
+std::string DataFolder() { return WithSlash(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share")); }
 
 std::string CreateTempFile(const std::string& prefix) {
     std::string name = WithSlash(TemporaryFolder()) + prefix + "XXXXXX";

@@ -30,6 +30,8 @@ void SetFreeSpaceProbe(FreeSpaceProbe probe);
 std::string TemporaryFolder();
 // The user's configuration folder: $XDG_CONFIG_HOME, default $HOME/.config; ends in '/'.
 std::string ConfigFolder();
+// The user's data folder: $XDG_DATA_HOME, default $HOME/.local/share; ends in '/'.
+std::string DataFolder();
 
 // A new, empty, uniquely named file in $TMPDIR (default /tmp) whose name starts with
 // "PW"; empty when it cannot be created.

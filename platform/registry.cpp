@@ -571,9 +571,40 @@ struct DesktopKey {
     std::optional<std::string> defaultValue;
 };
 
+// The MIME type the desktop's MIME database (globs2 files, in precedence order) gives
+// files named "*<extension>".
+std::optional<std::string> GlobMimeType(const std::string& extension) {
+    std::vector<std::string> folders{DataHome()};
+    for (const auto& d : DataDirs()) folders.push_back(d);
+    for (const auto& folder : folders) {
+        auto text = ReadSmallFile(folder + "/mime/globs2");
+        if (!text) continue;
+        for (const auto& line : SplitList(*text, '\n')) {
+            if (line.empty() || line[0] == '#') continue;
+            auto fields = SplitList(line, ':');
+            if (fields.size() >= 3 && Fold(fields[2]) == "*" + extension) return fields[1];
+        }
+    }
+    return std::nullopt;
+}
+
+// The file types whose program id the desktop answers by MIME type, with the type used
+// when the database has none (the CD track type is not in every database).
+struct TypeAnswer {
+    std::string_view extension;
+    std::string_view fallback;
+};
+constexpr TypeAnswer kTypeAnswers[] = {{".wav", "audio/x-wav"}, {".cda", "application/x-cda"}};
+
 DesktopKey DesktopClassesKey(const std::string& path) {
     std::string folded = Fold(path);
+    for (const TypeAnswer& t : kTypeAnswers)
+        if (folded == t.extension) return {true, GlobMimeType(folded).value_or(std::string(t.fallback))};
     bool isMp3 = folded == ".mp3";
+    if (isMp3 && !DesktopMp3Application()) {
+        auto type = GlobMimeType(folded);
+        return {type.has_value(), type};
+    }
     // Cheap test first: only ".mp3" and keys below a desktop id are ours to answer.
     if (!isMp3 && folded.find(".desktop") == std::string::npos) return {};
     auto app = DesktopMp3Application();

@@ -4,7 +4,9 @@
 // without regard to case; the unnamed (default) value has the name "".
 // Where the desktop has the real answer, the store gives it when it holds no entry of
 // its own: the ".mp3" file type and its "shell\open\command" come from the desktop's
-// default application for audio/mpeg (mimeapps.list and the .desktop file's Exec line).
+// default application for audio/mpeg (mimeapps.list and the .desktop file's Exec line),
+// else the MIME type of "*.mp3"; ".wav" and ".cda" answer with their MIME type from the
+// desktop's MIME database (audio/x-wav and application/x-cda when it has none).
 #include <cstddef>
 #include <cstdint>
 #include <optional>

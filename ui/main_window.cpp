@@ -529,7 +529,10 @@ void CMainDialog::Extract() {
 
 void CMainDialog::StartFileJob(int command) {
     if (!host_.BeginCommand()) return;
-    const QStringList files = desktop_.chooseFiles(this, command);
+    RunFileJob(command, desktop_.chooseFiles(this, command));
+}
+
+void CMainDialog::RunFileJob(int command, const QStringList& files) {
     if (files.isEmpty()) {
         host_.EndCommand();
         return;

@@ -192,6 +192,8 @@ private:
 
     void Extract();
     void StartFileJob(int command);
+    // The file job on `files` once the command has begun; ends the command when empty.
+    void RunFileJob(int command, const QStringList& files);
     void OpenProcessing(JobMode mode, int total);
     void MoveRow(RowMove move);
     void CopyToClipboard();
@@ -235,6 +237,11 @@ private:
 
     // ---- requests from the file manager ----
     bool HandleShellMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
+    void TakeExtractRequest();
+    void TakeFileRequest(int command);
+    // Makes listed drive `index` current and reads its disc; false (nothing changed) when
+    // the drive does not open.
+    bool SwitchToDrive(int index);
 
     // ---- cdplayer.ini exchange ----
     void ExchangeCdPlayerIni(int command);
