@@ -42,7 +42,7 @@ void CMainDialog::TakeExtractRequest() {
 }
 
 bool CMainDialog::SwitchToDrive(int index) {
-    // player: stop before the drive change
+    StopPlayer();
     // The disc leaving the list keeps the titles typed for it, as on a media removal.
     SaveDisc();
     // Selecting a drive also forgets the old drive's one-time mode setup.
