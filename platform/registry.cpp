@@ -601,10 +601,8 @@ DesktopKey DesktopClassesKey(const std::string& path) {
     for (const TypeAnswer& t : kTypeAnswers)
         if (folded == t.extension) return {true, GlobMimeType(folded).value_or(std::string(t.fallback))};
     bool isMp3 = folded == ".mp3";
-    if (isMp3 && !DesktopMp3Application()) {
-        auto type = GlobMimeType(folded);
-        return {type.has_value(), type};
-    }
+    // Without a default player the MP3 type is still known, only with no open command.
+    if (isMp3 && !DesktopMp3Application()) return {true, GlobMimeType(folded).value_or(std::string("audio/mpeg"))};
     // Cheap test first: only ".mp3" and keys below a desktop id are ours to answer.
     if (!isMp3 && folded.find(".desktop") == std::string::npos) return {};
     auto app = DesktopMp3Application();

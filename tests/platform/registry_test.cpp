@@ -154,8 +154,9 @@ void WriteDesktopFixture(const test::TempHome& home) {
 }
 
 TEST_F(RegistryTest, Mp3TypeAndOpenCommandComeFromTheDesktopDefault) {
-    EXPECT_FALSE(RegistryKeyExists(HKCR, ".mp3")) << "no desktop data, no store entry";
-    EXPECT_EQ(RegistryGetString(HKCR, ".mp3", ""), std::nullopt);
+    // With no desktop data the type is the MIME type, and there is nothing to open it with.
+    EXPECT_EQ(RegistryGetString(HKCR, ".mp3", ""), "audio/mpeg");
+    EXPECT_FALSE(RegistryKeyExists(HKCR, "audio/mpeg\\shell\\open\\command"));
 
     WriteDesktopFixture(home_);
     EXPECT_TRUE(RegistryKeyExists(HKCR, ".mp3"));

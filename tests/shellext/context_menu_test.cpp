@@ -158,18 +158,18 @@ TEST_F(RegistrationTest, WritesAndRemovesTheClassTheHandlersAndTheFileManagerAct
     const std::string handler = "\\shellex\\ContextMenuHandlers\\CorvaneExt";
     const std::string drop = "Directory\\shellex\\DragDropHandlers\\CorvaneExt";
 
-    // Without an .mp3 type the registration stops after .cda, quietly.
+    // Even without the desktop's MIME database every type is known, so every type gets
+    // the handler.
     test::MessageRecorder messages;
     EXPECT_EQ(RegisterServer("/opt/v/lib/libCorvaneExt.so", "/opt/v/bin/corvane-shell"), CORVANE_S_OK);
     EXPECT_EQ(Value(".cda"), "application/x-cda");
-    EXPECT_EQ(Value("application/x-cda" + handler), clsid);
     EXPECT_EQ(Value(drop), clsid);
-    EXPECT_FALSE(Has("audio/x-wav" + handler));
-
-    // With the desktop's MIME database every type gets the handler.
-    test::WriteFile(home_.path("usr-share/mime/globs2"), "50:audio/mpeg:*.mp3\n50:audio/x-wav:*.wav\n");
-    EXPECT_EQ(RegisterServer("/opt/v/lib/libCorvaneExt.so", "/opt/v/bin/corvane-shell"), CORVANE_S_OK);
     for (const char* type : {"application/x-cda", "audio/mpeg", "audio/x-wav"}) EXPECT_EQ(Value(type + handler), clsid);
+
+    // The MIME database's own names win.
+    test::WriteFile(home_.path("usr-share/mime/globs2"), "50:audio/x-mp3:*.mp3\n50:audio/wav:*.wav\n");
+    EXPECT_EQ(RegisterServer("/opt/v/lib/libCorvaneExt.so", "/opt/v/bin/corvane-shell"), CORVANE_S_OK);
+    for (const char* type : {"audio/x-mp3", "audio/wav"}) EXPECT_EQ(Value(type + handler), clsid);
     const std::pair<std::string, std::string> expected[] = {
         {"CorvaneExt.CorvaneContextMenu.1", "CorvaneContextMenu Class"},
         {"CorvaneExt.CorvaneContextMenu.1\\CLSID", clsid},
@@ -209,16 +209,16 @@ TEST_F(RegistrationTest, WritesAndRemovesTheClassTheHandlersAndTheFileManagerAct
         EXPECT_FALSE(Has(classKey));
         EXPECT_TRUE(Has("CLSID")) << "never removed";
         EXPECT_FALSE(Has(drop));
-        for (const char* type : {"application/x-cda", "audio/mpeg", "audio/x-wav"}) EXPECT_FALSE(Has(type + handler));
+        for (const char* type : {"application/x-cda", "audio/x-mp3", "audio/wav"}) EXPECT_FALSE(Has(type + handler));
         for (const std::string& path : FileManagerActionPaths()) EXPECT_FALSE(fs::exists(path)) << path;
     }
     EXPECT_TRUE(messages.Texts().empty());
 
-    // A type the system lost: unregistration says so and stops.
-    fs::remove(home_.path("usr-share/mime/globs2"));
+    // A type whose stored key lost its program id: unregistration says so and stops.
+    ASSERT_TRUE(platform::RegistryCreateKey(RegistryRoot::ClassesRoot, ".mp3"));
     EXPECT_EQ(UnregisterServer(), CORVANE_S_OK);
     ASSERT_EQ(messages.requests.size(), 1u);
-    EXPECT_EQ(messages.requests[0].text, "RegOpenKeyEx registry error!");
+    EXPECT_EQ(messages.requests[0].text, "RegQueryValueEx registry error!");
     EXPECT_EQ(messages.requests[0].title, "Test");
 }
 
