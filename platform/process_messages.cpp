@@ -35,18 +35,26 @@ bool SomeoneListens(const sockaddr_un& address) {
     return ::connect(probe.Descriptor(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-void EncodeDatagram(std::uint8_t* out, std::uint32_t message, WParam wParam, LParam lParam) {
-    PutLE32(out, message);
-    PutLE64(out + 4, static_cast<std::uint64_t>(wParam));
-    PutLE64(out + 12, static_cast<std::uint64_t>(lParam));
-}
-
 std::uint64_t InodeOf(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
 }
 
 }  // namespace
+
+void EncodeProcessDatagram(std::uint8_t* out, const ProcessDatagram& post) {
+    PutLE32(out, post.message);
+    PutLE64(out + 4, static_cast<std::uint64_t>(post.wParam));
+    PutLE64(out + 12, static_cast<std::uint64_t>(post.lParam));
+}
+
+std::optional<ProcessDatagram> DecodeProcessDatagram(const std::uint8_t* data, std::size_t size) {
+    if (size != kProcessDatagramSize) return std::nullopt;
+    const ProcessDatagram post{GetLE32(data), static_cast<WParam>(GetLE64(data + 4)),
+                               static_cast<LParam>(GetLE64(data + 12))};
+    if (post.message < kFirstProcessMessage || post.message > kLastProcessMessage) return std::nullopt;
+    return post;
+}
 
 std::string ProcessMessageSocketPath(WindowHandle target) {
     char name[32];
@@ -61,7 +69,7 @@ bool PostToOtherProcess(WindowHandle target, std::uint32_t message, WParam wPara
     File socket = DatagramSocket();
     if (!socket.IsOpen()) return false;
     std::uint8_t datagram[kProcessDatagramSize];
-    EncodeDatagram(datagram, message, wParam, lParam);
+    EncodeProcessDatagram(datagram, {message, wParam, lParam});
     ssize_t sent;
     do {
         sent = ::sendto(socket.Descriptor(), datagram, sizeof datagram, MSG_NOSIGNAL,
@@ -145,15 +153,15 @@ void ProcessMessageListener::ReadPending() {
             std::memcpy(&sender, CMSG_DATA(c), sizeof sender);
             fromSelf = sender.uid == self;
         }
-        const std::uint32_t message = n >= 4 ? GetLE32(buffer) : 0;
-        if (!fromSelf || n != static_cast<ssize_t>(kProcessDatagramSize) ||
-            (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || message < kFirstProcessMessage ||
-            message > kLastProcessMessage) {
+        const std::optional<ProcessDatagram> post =
+            fromSelf && (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0
+                ? DecodeProcessDatagram(buffer, static_cast<std::size_t>(n))
+                : std::nullopt;
+        if (!post) {
             ++dropped_;
             continue;
         }
-        PostMessageInProcess(target_, message, static_cast<WParam>(GetLE64(buffer + 4)),
-                             static_cast<LParam>(GetLE64(buffer + 12)));
+        PostMessageInProcess(target_, post->message, post->wParam, post->lParam);
     }
 }
 

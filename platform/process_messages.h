@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/file_handle.h"
@@ -22,6 +23,18 @@ inline constexpr std::uint32_t kLastProcessMessage = 0x0BFF;
 
 // A datagram: message (32 bits), wParam (64 bits), lParam (64 bits), little-endian.
 inline constexpr std::size_t kProcessDatagramSize = 20;
+
+struct ProcessDatagram {
+    std::uint32_t message = 0;
+    WParam wParam = 0;
+    LParam lParam = 0;
+};
+
+// The bytes of one datagram as written by PostToOtherProcess.
+void EncodeProcessDatagram(std::uint8_t* out, const ProcessDatagram& post);
+// A received datagram of `size` bytes as a post, or nothing when it is not exactly one
+// datagram or names a message outside the cross-process range.
+std::optional<ProcessDatagram> DecodeProcessDatagram(const std::uint8_t* data, std::size_t size);
 
 // The socket through which `target` is reached: RuntimeFolder()/velmora-window-XXXXXXXX.
 std::string ProcessMessageSocketPath(WindowHandle target);
