@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cddb/cddb_control.h"
 #include "cdrom/cd_device.h"
 #include "cdrom/disc_toc.h"
 #include "discinfo/disc_info.h"
@@ -232,8 +233,23 @@ private:
     void EjectPlayerDisc();
 
     // ---- CDDB ----
+public:
+    // The window's one CDDB control, initialised with the settings on first use; the options
+    // sheet passes its values on with cddb::ApplyCddbOptions and empties the cache with
+    // ClearCache(1).
+    cddb::CCDDBControl& CddbControl();
+    // The CDDB dialog that receives the control's events (0 before the first one opened).
+    platform::WindowHandle CurrentCddbWindow() const { return currentCddbWindow_; }
+
+private:
     bool RunCddbCommand(int command);
     bool HandleCddbMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
+    void QueryCddb();
+    void SubmitToCddb(bool busyAlready);
+    void OpenMusicBrowser();
+    void RegisterWithCddb();
+    bool CddbRegistered();
+    void StoreCddbDisc(const cddb::CddbDisc& disc);
 
     // ---- requests from the file manager ----
     bool HandleShellMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -288,6 +304,9 @@ private:
     QTimer* playerTimer_ = nullptr;
 
     // ---- CDDB state ----
+    std::unique_ptr<cddb::CCDDBControl> cddb_;
+    platform::WindowHandle currentCddbWindow_ = 0;
+    cddb::DiscPtr browserDisc_;  // the disc the music browser hands over with 0x47E
 
     // ---- file-manager request state ----
 };
