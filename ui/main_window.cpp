@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "resources/art/art.h"
 #include "resources/string_table.h"
+#include "ui/conversion_file_dialog.h"
 #include "ui/log_dialog.h"
 #include "ui/main_layout.h"
 #include "ui/processing_dialog.h"
@@ -82,7 +83,8 @@ const KeyBinding kKeys[] = {
     {Qt::CTRL | Qt::Key_V, 32830}, {Qt::CTRL | Qt::Key_X, 32790},
     {Qt::Key_F1, 32834},           {Qt::Key_F2, 32784},
     {Qt::Key_F3, 32782},           {Qt::Key_F5, 32807},
-    {Qt::Key_F12, 32848},
+    {Qt::Key_F12, 32848},          {Qt::Key_Return, 32784},
+    {Qt::Key_Enter, 32784},
 };
 
 QString FileFilter(int command) {
@@ -157,7 +159,11 @@ CMainDialog::Desktop CMainDialog::DesktopServices() {
         const QString title = command == cmd::kDecodeFiles ? QStringLiteral("Decode MP3 to WAV")
                               : command == cmd::kNormalizeFiles ? QStringLiteral("Normalize WAV Files")
                                                                 : QStringLiteral("Encode WAV to MP3");
-        return QFileDialog::getOpenFileNames(parent, title, QString(), FileFilter(command));
+        // Its "Options..." runs the sheet under the busy mark the conversion command holds.
+        auto* window = qobject_cast<CMainDialog*>(parent);
+        return ChooseConversionFiles(parent, title, FileFilter(command),
+                                     window ? std::function<void()>([window] { window->RunOptions(true); })
+                                            : std::function<void()>());
     };
     d.open = [](const QString& target) {
         const QUrl url = target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
@@ -420,16 +426,6 @@ void CMainDialog::RunCommand(int command) {
         host_.EndCommand();
         return;
     }
-    case cmd::kTrackInfo:
-    case cmd::kButtonTrackInfo:
-    case cmd::kContextTrackInfo:
-        // The track information dialog is not part of this window yet.
-        if (!host_.Busy()) NeedsHighlight();
-        return;
-    case cmd::kDiscInfo:
-    case cmd::kDiscInfoKey:
-        if (!host_.Busy() && rows_.RowCount() == 0) Say(57700);
-        return;
     default:
         if (command >= cmd::kFileMenu && command <= cmd::kHelpMenu) {
             OpenMenuButton(static_cast<MenuId>(command - cmd::kFileMenu));
@@ -452,12 +448,6 @@ void CMainDialog::ExchangeCdPlayerIni(int command) {
         ImportFromCdPlayerIni(volumeId, info_, rows_);
     else
         ExportToCdPlayerIni(volumeId, info_, rows_);
-}
-
-bool CMainDialog::NeedsHighlight() {
-    if (list_->Highlighted() >= 0) return true;
-    Say(124);
-    return false;
 }
 
 void CMainDialog::MoveRow(RowMove move) {
@@ -673,7 +663,8 @@ void CMainDialog::closeEvent(QCloseEvent* event) {
 }
 
 void CMainDialog::keyPressEvent(QKeyEvent* event) {
-    // Enter and Escape do nothing here (the window is no dialog that they would close).
+    // Escape does nothing here (the window is no dialog that it would close); Enter is the
+    // Track Info key.
     event->accept();
 }
 

@@ -204,13 +204,21 @@ private:
     void About();
     void OpenMenuButton(MenuId menu);
     void ShowContextMenu(QPoint globalPos);
-    bool NeedsHighlight();
 
     // Each feature of the window keeps its commands, messages and state in a file of its own
     // (main_window_<feature>.cpp); a feature answers true for what it handled.
 
     // ---- naming and settings: options sheet, info dialogs, case commands ----
     bool RunNamingCommand(int command);
+public:
+    // The Options dialog and, after its OK, the steps that apply it. The conversion
+    // commands' file dialog runs it while the command already holds the busy mark.
+    void RunOptions(bool commandHoldsBusy);
+private:
+    void ApplyOptions(int chosenUnit, bool colorsChanged);
+    void ChangeDrive();
+    void DiscInfoCommand();
+    void TrackInfoCommand();
 
     // ---- CD player and master volume ----
     bool RunPlayerCommand(int command);
@@ -293,6 +301,13 @@ private:
     bool paused_ = false;
 
     // ---- naming and settings state ----
+    // Passes the CDDB page's values to the CDDB control after OK, and empties the CDDB
+    // cache for the page's "&Clear"; unset, nothing happens.
+    std::function<void()> onCddbOptionsApplied;
+    std::function<void()> onClearCddbCache;
+    // Set when Track Info changed a record; the disc's information is saved at removal,
+    // Eject, a drive change and exit whether or not it is set.
+    bool discInfoChanged_ = false;
 
     // ---- player state ----
     class PlayerPanelView;

@@ -2,8 +2,117 @@
 // information dialogs, case commands.
 #include "ui/main_window.h"
 
-namespace velmora::ui {
+#include "app/settings.h"
+#include "cdrom/disc_toc.h"
+#include "discinfo/info_editing.h"
+#include "pipeline/encoder_binding.h"
+#include "platform/message_box.h"
+#include "resources/string_table.h"
+#include "ui/info_dialogs.h"
+#include "ui/options_sheet.h"
+#include "ui/scroll_label.h"
 
-bool CMainDialog::RunNamingCommand(int) { return false; }
+namespace velmora::ui {
+namespace {
+
+constexpr int kUpperCase = 32854;
+constexpr int kLowerCase = 32855;
+constexpr int kCapitalize = 32856;
+constexpr unsigned kNoCdAvailable = 57700;
+constexpr unsigned kHighlightTrack = 124;
+
+}  // namespace
+
+bool CMainDialog::RunNamingCommand(int command) {
+    switch (command) {
+    case cmd::kOptions:
+    case cmd::kButtonOptions: RunOptions(false); return true;
+    case cmd::kDiscInfo:
+    case cmd::kDiscInfoKey: DiscInfoCommand(); return true;
+    case cmd::kTrackInfo:
+    case cmd::kButtonTrackInfo:
+    case cmd::kContextTrackInfo: TrackInfoCommand(); return true;
+    // The case commands change titles only and need no busy mark.
+    case kUpperCase: ApplyTitleCase(TitleCase::Upper, rows_, info_); return true;
+    case kLowerCase: ApplyTitleCase(TitleCase::Lower, rows_, info_); return true;
+    case kCapitalize: ApplyTitleCase(TitleCase::Capitalize, rows_, info_); return true;
+    default: return false;
+    }
+}
+
+void CMainDialog::RunOptions(bool commandHoldsBusy) {
+    if (!commandHoldsBusy && !host_.BeginCommand()) return;
+    std::vector<std::string> units;
+    if (haveDrive_)
+        for (int i = 0; i < device_.DriveCount(); ++i) units.push_back(device_.DriveLabelOf(i));
+    COptionsSheet sheet(units, haveDrive_ ? device_.SelectedIndex() : -1, this);
+    sheet.onClearCddbCache = [this] {
+        if (onClearCddbCache) onClearCddbCache();
+    };
+    if (sheet.exec() == QDialog::Accepted) ApplyOptions(sheet.ChosenUnit(), sheet.ColorsChanged());
+    if (!commandHoldsBusy) host_.EndCommand();
+}
+
+void CMainDialog::ApplyOptions(int chosenUnit, bool colorsChanged) {
+    const AppSettings& s = Settings();
+    ChangeEncoder(s.MP3Encoder);
+    if (haveDrive_ && chosenUnit >= 0 && chosenUnit != device_.SelectedIndex()) {
+        // A drive that does not open leaves everything as it was and ends the steps here.
+        if (!device_.SelectDrive(chosenUnit)) return;
+        ChangeDrive();
+    }
+    if (haveDrive_ && cdrom::DriveTypeFromSetting(s.DeviceType) != device_.driveType())
+        device_.SetDriveType(cdrom::DriveTypeFromSetting(s.DeviceType));
+    if (onCddbOptionsApplied) onCddbOptionsApplied();
+    ApplyAutoPlaySetting();
+    if (colorsChanged) {
+        list_->ApplyColors();
+        for (QWidget* child : findChildren<QWidget*>()) child->update();
+        update();
+    }
+}
+
+void CMainDialog::ChangeDrive() {
+    // The old disc's edits are kept as a removal keeps them, before its rows go.
+    SaveDisc();
+    rows_.Clear();
+    toc_.readOk = false;
+    // player: stop before the drive change
+    RefreshDisc();
+    status_->setText(DefaultStatusText());
+}
+
+void CMainDialog::DiscInfoCommand() {
+    if (!host_.BeginCommand()) return;
+    const int tracks = rows_.RowCount();
+    if (tracks == 0) {
+        platform::ShowMessage(res::LoadString(kNoCdAvailable));
+        host_.EndCommand();
+        return;
+    }
+    CDiscInfoDialog dialog(info_, tracks, cdrom::QueryVolumeId(toc_), this);
+    dialog.exec();
+    host_.EndCommand();
+}
+
+void CMainDialog::TrackInfoCommand() {
+    if (!host_.BeginCommand()) return;
+    const int row = list_->Highlighted();
+    if (row < 0) {
+        platform::ShowMessage(res::LoadString(kHighlightTrack));
+        host_.EndCommand();
+        return;
+    }
+    const int record = rows_.ItemData(row) + 1;
+    if (record >= 1 && record < DiscInfo::kCapacity) {
+        TrackInfo& track = info_.Records[record];
+        CTrackInfoDialog dialog(track, this);
+        if (dialog.exec() == QDialog::Accepted) {
+            rows_.SetTitleText(row, track.Title);
+            discInfoChanged_ = true;
+        }
+    }
+    host_.EndCommand();
+}
 
 }  // namespace velmora::ui

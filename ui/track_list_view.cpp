@@ -122,11 +122,11 @@ CTrackListView::CTrackListView(QWidget* parent) : QTreeWidget(parent) {
     head->setStretchLastSection(false);
     const AppSettings& settings = Settings();
     for (int column = 0; column < 4; ++column) setColumnWidth(column, settings.ColumnWidth[column]);
+    ApplyColors();
+}
 
-    QPalette colors = viewport()->palette();
-    colors.setColor(QPalette::Base, ColorFromRef(settings.BackgroundColor));
-    viewport()->setPalette(colors);
-
+void CTrackListView::ApplyColors() {
+    const AppSettings& settings = Settings();
     // The list sits inside the skin's own frame; the header and the scroll bars take the
     // skin's graphite and the list's text colour instead of the desktop's light style.
     setFrameShape(QFrame::NoFrame);
@@ -142,6 +142,12 @@ CTrackListView::CTrackListView(QWidget* parent) : QTreeWidget(parent) {
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
         "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
                       .arg(text));
+    // After the style sheet, which repolishes the viewport and would put back the palette
+    // it found there.
+    QPalette colors = viewport()->palette();
+    colors.setColor(QPalette::Base, ColorFromRef(settings.BackgroundColor));
+    viewport()->setPalette(colors);
+    viewport()->update();
 }
 
 void CTrackListView::AddTrack(int position, const std::array<QString, 4>& columns) {

@@ -70,6 +70,8 @@ public:
     bool MoveHighlighted(RowMove move);
 
     std::array<int, 4> ColumnWidths() const;
+    // Takes the colours of the settings over (background and header text) and repaints.
+    void ApplyColors();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
