@@ -301,10 +301,6 @@ private:
     bool paused_ = false;
 
     // ---- naming and settings state ----
-    // Passes the CDDB page's values to the CDDB control after OK, and empties the CDDB
-    // cache for the page's "&Clear"; unset, nothing happens.
-    std::function<void()> onCddbOptionsApplied;
-    std::function<void()> onClearCddbCache;
     // Set when Track Info changed a record; the disc's information is saved at removal,
     // Eject, a drive change and exit whether or not it is set.
     bool discInfoChanged_ = false;

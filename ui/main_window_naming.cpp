@@ -2,6 +2,8 @@
 // information dialogs, case commands.
 #include "ui/main_window.h"
 
+#include "cddb/cddb_options.h"
+
 #include "app/settings.h"
 #include "cdrom/disc_toc.h"
 #include "discinfo/info_editing.h"
@@ -46,9 +48,7 @@ void CMainDialog::RunOptions(bool commandHoldsBusy) {
     if (haveDrive_)
         for (int i = 0; i < device_.DriveCount(); ++i) units.push_back(device_.DriveLabelOf(i));
     COptionsSheet sheet(units, haveDrive_ ? device_.SelectedIndex() : -1, this);
-    sheet.onClearCddbCache = [this] {
-        if (onClearCddbCache) onClearCddbCache();
-    };
+    sheet.onClearCddbCache = [this] { CddbControl().ClearCache(1); };
     if (sheet.exec() == QDialog::Accepted) ApplyOptions(sheet.ChosenUnit(), sheet.ColorsChanged());
     if (!commandHoldsBusy) host_.EndCommand();
 }
@@ -63,7 +63,8 @@ void CMainDialog::ApplyOptions(int chosenUnit, bool colorsChanged) {
     }
     if (haveDrive_ && cdrom::DriveTypeFromSetting(s.DeviceType) != device_.driveType())
         device_.SetDriveType(cdrom::DriveTypeFromSetting(s.DeviceType));
-    if (onCddbOptionsApplied) onCddbOptionsApplied();
+    // A control made later takes the stored values when it is made.
+    if (cddb_) cddb::ApplyCddbOptions(*cddb_, s);
     ApplyAutoPlaySetting();
     if (colorsChanged) {
         list_->ApplyColors();
@@ -77,7 +78,7 @@ void CMainDialog::ChangeDrive() {
     SaveDisc();
     rows_.Clear();
     toc_.readOk = false;
-    // player: stop before the drive change
+    StopPlayer();
     RefreshDisc();
     status_->setText(DefaultStatusText());
 }

@@ -371,6 +371,19 @@ TEST_F(OptionsSheetTest, AutoplayFollowsTheBoxAfterOk) {
     }
 }
 
+TEST_F(OptionsSheetTest, OkPassesTheCddbPageToAnExistingControl) {
+    CMainDialog& w = Open();
+    ASSERT_FALSE(w.CddbControl().GetOptions()->useProxy);
+    WhenOpen<COptionsSheet>([](COptionsSheet& sheet) {
+        Get<QCheckBox>(sheet, 1079)->setChecked(true);
+        Get<QLineEdit>(sheet, 1080)->setText("proxy.example");
+        sheet.OkButton()->click();
+    });
+    w.RunCommand(cmd::kOptions);
+    EXPECT_TRUE(w.CddbControl().GetOptions()->useProxy);
+    EXPECT_EQ(w.CddbControl().GetOptions()->proxyHost, "proxy.example");
+}
+
 TEST_F(OptionsSheetTest, EngineChangeFallsBackToTheOldEngineWithItsMessage) {
     CMainDialog& w = Open();
     ASSERT_TRUE(EncoderLoaded());
