@@ -75,13 +75,13 @@ void ServeHttp(QTcpServer& server, QObject* owner,
     });
 }
 
-CddbTestServer::CddbTestServer() {
+CddbTestServer::CddbTestServer(quint16 port) {
     ServeHttp(server_, this,
               [this](const QByteArray& method, const QByteArray& target, const std::map<std::string, std::string>& headers,
                      const QByteArray& body, bool& drop, int& delay, bool& silent) {
                   return Answer(method, target, headers, body, drop, delay, silent);
               });
-    server_.listen(QHostAddress::LocalHost, 0);
+    server_.listen(QHostAddress::LocalHost, port);
 }
 
 CddbTestServer::~CddbTestServer() = default;

@@ -19,7 +19,8 @@ class CddbTestServer : public QObject {
 public:
     enum class Fault { None, Slow, Drop, Malformed, Huge, Status500, WrongDiscId, Silent };
 
-    CddbTestServer();
+    // Listens on `port` of the loopback address (0: any free port).
+    explicit CddbTestServer(quint16 port = 0);
     ~CddbTestServer() override;
 
     // The URL of cddb.cgi, for VELMORA_CDDB_URL.
