@@ -393,6 +393,9 @@ void CMainDialog::RunCommand(int command) {
     case cmd::kContextInvert: list_->InvertChecks(); return;
     case cmd::kRefreshToc:
         if (!host_.BeginCommand()) return;
+        // The refresh reads the disc's stored information back: what was typed since the
+        // last save is stored first, as a removal does.
+        SaveDisc();
         RefreshDisc();
         host_.EndCommand();
         return;

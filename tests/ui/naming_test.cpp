@@ -443,6 +443,9 @@ TEST_F(InfoDialogTest, TrackInfoEditReachesTheListTheDatabaseAndTheTags) {
     w.RunCommand(cmd::kTrackInfo);
     EXPECT_EQ(w.TrackListView()->Text(1, 1), title);
     EXPECT_FALSE(w.CommandBusy());
+    // Refresh TOC reads the stored information back without losing the edit.
+    w.RunCommand(cmd::kRefreshToc);
+    EXPECT_EQ(w.TrackListView()->Text(1, 1), title);
 
     // The next rip names the file after the title and tags it in Unicode.
     w.TrackListView()->SetChecked(1, true);
