@@ -71,8 +71,6 @@ void CddbOptions::Set(int option, int value) {
 
 CCDDBControl::CCDDBControl() {
     if (const char* mode = std::getenv("VELMORA_CDDB_SUBMIT_MODE"); mode && std::string(mode) == "test") submitTest_ = true;
-    networkThread_ = new QThread();
-    networkThread_->setObjectName("cddb-network");
     // The network thread hands answers and progress back to the control's own thread.
     http_ = new CddbHttp(
         [this](std::uint64_t id, const HttpReply& reply) {
@@ -82,16 +80,15 @@ CCDDBControl::CCDDBControl() {
             QMetaObject::invokeMethod(this, [this, id, state, position, range] { OnProgress(id, state, position, range); },
                                       Qt::QueuedConnection);
         });
-    http_->moveToThread(networkThread_);
-    QObject::connect(networkThread_, &QThread::finished, http_, &QObject::deleteLater);
-    networkThread_->start();
+    http_->moveToThread(CddbNetworkThread());
 }
 
 CCDDBControl::~CCDDBControl() {
     ReapWorkers(true);
-    networkThread_->quit();
-    networkThread_->wait();
-    delete networkThread_;
+    // The network object goes on the network thread, with its reply and whatever was still
+    // queued for it; the thread itself stays for the other controls of the process.
+    QMetaObject::invokeMethod(http_, [http = http_] { delete http; }, Qt::BlockingQueuedConnection);
+    http_ = nullptr;
 }
 
 void CCDDBControl::StartWorker(const std::shared_ptr<CddbContext>& context,

@@ -159,7 +159,6 @@ private:
     std::vector<Worker> workers_;  // touched on the control's thread only
     void ReapWorkers(bool all);
 
-    QThread* networkThread_ = nullptr;
     CddbHttp* http_ = nullptr;
 };
 

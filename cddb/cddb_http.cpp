@@ -1,6 +1,7 @@
 #include "cddb/cddb_http.h"
 
 #include <QNetworkAccessManager>
+#include <QThread>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -57,11 +58,34 @@ void CddbHttp::Drop() {
     receiving_ = false;
 }
 
+QThread* CddbNetworkThread() {
+    static QThread* const thread = [] {
+        auto* t = new QThread();
+        t->setObjectName("cddb-network");
+        t->start();
+        return t;
+    }();
+    return thread;
+}
+
+namespace {
+
+// Made on the network thread by the first request.
+QNetworkAccessManager* SharedManager() {
+    static QNetworkAccessManager* const manager = [] {
+        auto* m = new QNetworkAccessManager();
+        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        return m;
+    }();
+    return manager;
+}
+
+}  // namespace
+
 void CddbHttp::Start(const HttpRequest& request) {
     Drop();
-    if (!manager_) {
-        manager_ = new QNetworkAccessManager(this);
-        manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QNetworkAccessManager* const manager = SharedManager();
+    if (!timer_) {
         timer_ = new QTimer(this);
         timer_->setSingleShot(true);
         connect(timer_, &QTimer::timeout, this, [this] { Finish(status::kTimedOut); });
@@ -77,7 +101,8 @@ void CddbHttp::Start(const HttpRequest& request) {
         proxy = QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdString(request.proxy.host),
                               static_cast<quint16>(request.proxy.port), QString::fromStdString(request.proxy.user),
                               QString::fromStdString(request.proxy.password));
-    manager_->setProxy(proxy);
+    // Set right before the request is made on this one thread, so it is this request's.
+    manager->setProxy(proxy);
 
     QNetworkRequest r(request.url);
     r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -87,7 +112,7 @@ void CddbHttp::Start(const HttpRequest& request) {
     if (request.post) r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/plain; charset=UTF-8"));
 
     progress_(id_, progress::kConnecting, 0, 0);
-    reply_ = request.post ? manager_->post(r, request.body) : manager_->get(r);
+    reply_ = request.post ? manager->post(r, request.body) : manager->get(r);
     timer_->setInterval(std::max(1000, request.timeoutMs));
     timer_->start();
 

@@ -13,6 +13,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 class QTimer;
 
 namespace velmora::cddb {
@@ -41,6 +42,12 @@ struct HttpReply {
     std::string body;
 };
 
+// The process's one network thread, started on first use and kept until the process ends.
+// Every control's CddbHttp lives there and shares one network manager: the manager keeps
+// per-thread state (its own HTTP thread, connection caches) that it cannot tear down
+// cleanly while the process goes on, so neither is ever destroyed.
+QThread* CddbNetworkThread();
+
 class CddbHttp : public QObject {
     Q_OBJECT
 public:
@@ -60,7 +67,6 @@ private:
 
     ReplySink replied_;
     ProgressSink progress_;
-    QNetworkAccessManager* manager_ = nullptr;
     QNetworkReply* reply_ = nullptr;
     QTimer* timer_ = nullptr;
     std::uint64_t id_ = 0;

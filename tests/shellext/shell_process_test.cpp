@@ -244,7 +244,7 @@ TEST_F(ShellProcessTest, AStaleWindowOfACrashedProgramAndBadInputDoNotStopTheNex
     sockaddr_un to{};
     to.sun_family = AF_UNIX;
     std::snprintf(to.sun_path, sizeof to.sun_path, "%s", platform::ProcessMessageSocketPath(stale).c_str());
-    std::uint8_t bytes[20] = {};
+    std::uint8_t bytes[21] = {};
     platform::PutLE32(bytes, 0x0480);  // the window's own "run Extract"
     for (std::size_t size : {std::size_t{3}, std::size_t{20}, std::size_t{21}})
         sendto(s, bytes, size, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
