@@ -1,5 +1,6 @@
 // The file manager's side and the program in two processes: the real corvane-shell hands
 // selections to the real velmora (offscreen), running or started for the request.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,6 +33,15 @@ pid_t Spawn(const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // A program started from here may outlive a test that crashed: it must not hold
+        // the test runner's output pipe open, or the runner waits for it for good.
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string log = std::string(tmp && *tmp ? tmp : "/tmp") + "/spawned-programs.log";
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
