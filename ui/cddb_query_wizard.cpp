@@ -1,7 +1,6 @@
 #include "ui/cddb_query_wizard.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -115,11 +114,7 @@ CddbLookupDialog::CddbLookupDialog(cddb::CCDDBControl& control, Mode mode, QWidg
     resize(460, 300);
 }
 
-CddbLookupDialog::~CddbLookupDialog() {
-    Detach();
-    context_->Stop();
-    if (cancelling_) QGuiApplication::restoreOverrideCursor();
-}
+CddbLookupDialog::~CddbLookupDialog() { Detach(); }
 
 void CddbLookupDialog::Start() {
     context_->control = &control_;
@@ -190,7 +185,7 @@ void CddbLookupDialog::ShowNoMatch() {
 }
 
 platform::LResult CddbLookupDialog::HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {
-    if (finished_) return 0;
+    if (session_.Finished()) return 0;
     switch (message) {
     case cddb::msg::kCompleted: {
         const auto& a = *reinterpret_cast<const cddb::CompletionArgs*>(wParam);
@@ -216,7 +211,7 @@ platform::LResult CddbLookupDialog::HandleMessage(std::uint32_t message, platfor
         return 0;
     }
     case cddb::msg::kProgress: {
-        ShowCddbProgress(*reinterpret_cast<const cddb::ProgressArgs*>(wParam), status_, bar_, cancelling_);
+        ShowCddbProgress(*reinterpret_cast<const cddb::ProgressArgs*>(wParam), status_, bar_, session_.Cancelling());
         return 0;
     }
     case cddb::msg::kMatchList: ShowList(*reinterpret_cast<const cddb::CddbMatchList*>(lParam)); return 0;
@@ -224,14 +219,14 @@ platform::LResult CddbLookupDialog::HandleMessage(std::uint32_t message, platfor
     case cddb::msg::kNoMatch: ShowNoMatch(); return 0;
     case cddb::msg::kLookupError: ShowError(Utf8(*reinterpret_cast<const std::string*>(lParam))); return 0;
     case cddb::msg::kConnecting:
-        if (!cancelling_) status_->setText(QStringLiteral("Connecting to CDDB server..."));
+        if (!session_.Cancelling()) status_->setText(QStringLiteral("Connecting to CDDB server..."));
         return 0;
     default: return 0;
     }
 }
 
 void CddbLookupDialog::OnOk() {
-    if (finished_) return;
+    if (session_.Finished()) return;
     if (fullInfo_) {
         if (disc_ && store_) store_(*disc_);
         context_->user.Set();
@@ -252,35 +247,23 @@ void CddbLookupDialog::OnOk() {
 }
 
 void CddbLookupDialog::OnCancel() {
-    if (finished_) return;
-    if (!control_.CancelCommand()) {
-        // Nothing was running: the thread waits for the user, or between two commands.
-        context_->failed = -1;
-        context_->completion.Set();
+    if (session_.Finished()) return;
+    if (!session_.Cancel()) {
         Finish(false);
         return;
     }
-    // The cancelled completion closes the dialog.
-    if (!cancelling_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    cancelling_ = true;
     status_->setText(QStringLiteral("Cancel CDDB Querying..."));
     Show(kProgressPage);
 }
 
 void CddbLookupDialog::Finish(bool accepted) {
-    if (finished_) return;
-    finished_ = true;
-    context_->Stop();
+    if (!session_.End()) return;
     held_.reset();
-    if (cancelling_) {
-        QGuiApplication::restoreOverrideCursor();
-        cancelling_ = false;
-    }
     accepted ? QDialog::accept() : QDialog::reject();
 }
 
 void CddbLookupDialog::reject() {
-    if (finished_) {
+    if (session_.Finished()) {
         QDialog::reject();
         return;
     }
@@ -288,7 +271,7 @@ void CddbLookupDialog::reject() {
 }
 
 void CddbLookupDialog::closeEvent(QCloseEvent* event) {
-    if (finished_) {
+    if (session_.Finished()) {
         QDialog::closeEvent(event);
         return;
     }

@@ -11,6 +11,7 @@
 #include "cddb/cddb_context.h"
 #include "cddb/cddb_control.h"
 #include "platform/window_messages.h"
+#include "ui/cddb_pages.h"
 
 class QLabel;
 class QProgressBar;
@@ -66,12 +67,11 @@ private:
     cddb::CCDDBControl& control_;
     Mode mode_;
     std::shared_ptr<cddb::CddbContext> context_;
+    CddbWorkerSession session_{control_, context_};
     std::function<void(const cddb::CddbDisc&)> store_;
     std::function<void(cddb::DiscPtr)> browse_;
     bool fullInfo_ = false;
-    bool cancelling_ = false;
     bool submitNew_ = false;
-    bool finished_ = false;
     cddb::DiscPtr disc_;  // shown on the full-info page
     cddb::DiscPtr held_;  // delivered by a completion
 

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,11 +102,7 @@ SubmitWizard::SubmitWizard(cddb::CCDDBControl& control, cddb::DiscPtr disc, QWid
     resize(440, 380);
 }
 
-SubmitWizard::~SubmitWizard() {
-    Detach();
-    context_->Stop();
-    if (cancelling_) QGuiApplication::restoreOverrideCursor();
-}
+SubmitWizard::~SubmitWizard() { Detach(); }
 
 void SubmitWizard::Start() {
     context_->control = &control_;
@@ -152,7 +147,7 @@ void SubmitWizard::ShowError(const QString& text) {
 }
 
 platform::LResult SubmitWizard::HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {
-    if (finished_) return 0;
+    if (session_.Finished()) return 0;
     switch (message) {
     case cddb::msg::kCompleted: {
         const auto& a = *reinterpret_cast<const cddb::CompletionArgs*>(wParam);
@@ -173,7 +168,7 @@ platform::LResult SubmitWizard::HandleMessage(std::uint32_t message, platform::W
         return 0;
     }
     case cddb::msg::kProgress: {
-        ShowCddbProgress(*reinterpret_cast<const cddb::ProgressArgs*>(wParam), status_, bar_, cancelling_);
+        ShowCddbProgress(*reinterpret_cast<const cddb::ProgressArgs*>(wParam), status_, bar_, session_.Cancelling());
         return 0;
     }
     case cddb::msg::kSubmitEdit: ShowEdit(); return 0;
@@ -184,7 +179,7 @@ platform::LResult SubmitWizard::HandleMessage(std::uint32_t message, platform::W
         cancel_->setText(QStringLiteral("Close"));
         return 0;
     case cddb::msg::kSubmitConnecting:
-        if (!cancelling_) status_->setText(QStringLiteral("Connecting to CDDB server..."));
+        if (!session_.Cancelling()) status_->setText(QStringLiteral("Connecting to CDDB server..."));
         return 0;
     default: return 0;
     }
@@ -220,36 +215,26 @@ void SubmitWizard::OnEditDisc() {
 }
 
 void SubmitWizard::OnCancel() {
-    if (finished_) return;
-    if (!control_.CancelCommand()) {
-        context_->failed = -1;
-        context_->completion.Set();
+    if (session_.Finished()) return;
+    if (!session_.Cancel()) {
         Finish();
         return;
     }
-    if (!cancelling_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    cancelling_ = true;
     status_->setText(QStringLiteral("Cancel CDDB Submitting..."));
 }
 
 void SubmitWizard::Finish() {
-    if (finished_) return;
-    finished_ = true;
-    context_->Stop();
-    if (cancelling_) {
-        QGuiApplication::restoreOverrideCursor();
-        cancelling_ = false;
-    }
+    if (!session_.End()) return;
     QDialog::reject();
 }
 
 void SubmitWizard::reject() {
-    if (finished_) QDialog::reject();
+    if (session_.Finished()) QDialog::reject();
     else OnCancel();
 }
 
 void SubmitWizard::closeEvent(QCloseEvent* event) {
-    if (finished_) {
+    if (session_.Finished()) {
         QDialog::closeEvent(event);
         return;
     }

@@ -9,6 +9,7 @@
 #include "cddb/cddb_context.h"
 #include "cddb/cddb_control.h"
 #include "platform/window_messages.h"
+#include "ui/cddb_pages.h"
 
 class QLabel;
 class QLineEdit;
@@ -60,9 +61,8 @@ private:
     cddb::CCDDBControl& control_;
     cddb::DiscPtr disc_;
     std::shared_ptr<cddb::CddbContext> context_;
+    CddbWorkerSession session_{control_, context_};
     std::function<void(const cddb::CddbDisc&)> store_;
-    bool cancelling_ = false;
-    bool finished_ = false;
 
     QStackedWidget* pages_ = nullptr;
     QLabel* status_ = nullptr;
