@@ -112,19 +112,29 @@ TEST_F(WindowDialogsTest, NamesTypedWhileTheDiscLeavesAreKeptForThatDisc) {
     EXPECT_NE(db.find("02=Sång två"), std::string::npos) << db;
 }
 
+// Typed into a box with the focus, as a user types (completion follows the focus).
+void TypeInto(QComboBox* box, const char* text) {
+    QWidget* window = box->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    box->setFocus();
+    ASSERT_TRUE(SpinUntil([&] { return box->lineEdit()->hasFocus(); }));
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), text);
+}
+
 TEST_F(WindowDialogsTest, TextTypedIntoListBoxesStaysAsTyped) {
     COptionsSheet sheet({}, -1, nullptr, OptionsChoosers{});
     auto* rule = qobject_cast<QComboBox*>(sheet.Control(1165));
     ASSERT_NE(rule, nullptr);
-    rule->lineEdit()->clear();
-    QTest::keyClicks(rule->lineEdit(), "<artist>");
+    TypeInto(rule, "<artist>");
     EXPECT_EQ(rule->currentText(), "<artist>");
     sheet.OkButton()->click();
     EXPECT_EQ(Settings().NamingRule, "<artist>");
 
     DiscInfo info;
     CDiscInfoDialog dialog(info, 1, "1A2B3C");
-    QTest::keyClicks(dialog.Fields()->genre->lineEdit(), "Classic");
+    TypeInto(dialog.Fields()->genre, "Classic");
     dialog.accept();
     EXPECT_EQ(info.Records[0].GenreName, "Classic");
     EXPECT_EQ(info.Records[0].Genre, -1);
