@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include "discinfo/disc_database.h"
 #include "tests/ui/main_window_fixture.h"
@@ -209,6 +210,20 @@ TEST_F(WindowDialogsTest, Mp3PlayerStartsTheDesktopsPlayerWithItsOptions) {
     ASSERT_TRUE(SpinUntil([&] { return std::filesystem::exists(args) && !test::ReadFile(args).empty(); }));
     EXPECT_EQ(test::ReadFile(args), "--started-from-file\n");
     EXPECT_TRUE(shown_.empty());
+}
+
+// Run under Xvfb with QT_QPA_PLATFORM=xcb and VELMORA_SHOT_DIR set: the genre box of Disc
+// Info while a few letters are typed, with the matching genres offered below it.
+TEST_F(WindowDialogsTest, RendersTheCompletionListForInspection) {
+    const char* dir = std::getenv("VELMORA_SHOT_DIR");
+    if (!dir) GTEST_SKIP() << "VELMORA_SHOT_DIR not set";
+    DiscInfo info;
+    info.Records[0].Album = "Sånger från Norr";
+    CDiscInfoDialog dialog(info, 12, "2A1F3C");
+    TypeInto(dialog.Fields()->genre, "Cla");
+    QTest::qWait(400);
+    QPixmap shot = dialog.screen()->grabWindow(0);
+    EXPECT_TRUE(shot.save(QString::fromUtf8(dir) + "/window-genre-completion.png"));
 }
 
 }  // namespace
