@@ -35,7 +35,14 @@ bool JobHost::BeginCommand() {
     return true;
 }
 
-void JobHost::EndCommand() { commandOpen_ = false; }
+void JobHost::EndCommand() {
+    commandOpen_ = false;
+    ReportIfIdle();
+}
+
+void JobHost::ReportIfIdle() {
+    if (!Busy() && onIdle) onIdle();
+}
 
 void JobHost::WaitForWorker() {
     if (worker_.joinable()) worker_.join();
@@ -99,6 +106,7 @@ platform::LResult JobHost::HandleMessage(std::uint32_t message, platform::WParam
     }
     case kWorkerEnded:
         WaitForWorker();
+        ReportIfIdle();
         return 0;
     default:
         return 0;

@@ -41,6 +41,8 @@ public:
     std::function<void(const std::string&)> onLogLine;
     // Called when no ticked row is left at the start of a rip (the dialog stays open).
     std::function<void()> onNothingSelected;
+    // Called each time the busy mark clears: the command has ended and no worker runs.
+    std::function<void()> onIdle;
 
     // Waits until the running worker, if any, has ended.
     void WaitForWorker();
@@ -52,6 +54,7 @@ private:
     void StartRipJob();
     void StartFileJob(FileJobKind kind);
     void Launch(std::function<void()> body);
+    void ReportIfIdle();
 
     cdrom::CdDevice* device_ = nullptr;
     const cdrom::DiscToc* toc_ = nullptr;

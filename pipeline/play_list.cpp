@@ -1,7 +1,11 @@
 #include "pipeline/play_list.h"
 
+#include <string_view>
+
 #include "app/settings.h"
 #include "platform/file_handle.h"
+#include "platform/files.h"
+#include "platform/process_start.h"
 #include "platform/registry.h"
 
 namespace velmora {
@@ -18,6 +22,12 @@ std::string RegistryText(const std::string& key) {
     if (!value) return {};
     if (value->size() > kValueLimit) value->resize(kValueLimit);
     return *value;
+}
+
+// "%1" of an open command, or a field code of a desktop entry's Exec line.
+bool IsFilePlaceholder(const std::string& word) {
+    return word.size() == 2 && word[0] == '%' &&
+           std::string_view("123456789fFuUdDnNickvmL*").find(word[1]) != std::string_view::npos;
 }
 
 }  // namespace
@@ -43,10 +53,22 @@ std::string PlayerFromOpenCommand(std::string command) {
     return command;
 }
 
-std::string SystemMp3PlayerPath() {
+std::string SystemMp3OpenCommand() {
     const std::string type = RegistryText(".mp3");
     if (type.empty()) return {};
-    return PlayerFromOpenCommand(RegistryText(type + "\\shell\\open\\command\\"));
+    return RegistryText(type + "\\shell\\open\\command\\");
+}
+
+std::string SystemMp3PlayerPath() { return PlayerFromOpenCommand(SystemMp3OpenCommand()); }
+
+PlayerCommand PlayerStartCommand(const std::string& player) {
+    if (platform::FileExists(player)) return {player, {}};
+    std::vector<std::string> words = platform::SplitShellWords(player);
+    std::erase_if(words, IsFilePlaceholder);
+    if (words.empty()) return {};
+    PlayerCommand command{words.front(), {}};
+    command.arguments.assign(words.begin() + 1, words.end());
+    return command;
 }
 
 std::string& DefaultPlayerPath() {

@@ -17,9 +17,23 @@ bool AppendPlayList(const std::string& file, const std::vector<std::string>& pat
 // The player path of a shell "open" command line: trailing '"', '%' and '1' characters,
 // then trailing blanks and quotes go; leading quotes, then leading blanks go.
 std::string PlayerFromOpenCommand(std::string command);
-// The system's player for ".mp3" files: the open command of the file type the classes
-// root names for ".mp3", cut to its player path; empty when any key or value is missing.
+// The open command of the file type the classes root names for ".mp3"; empty when any key
+// or value is missing.
+std::string SystemMp3OpenCommand();
+// The system's player for ".mp3" files: that open command cut to its player path.
 std::string SystemMp3PlayerPath();
+
+// How the MP3 Player command starts a player: a program and its arguments.
+struct PlayerCommand {
+    std::string program;
+    std::vector<std::string> arguments;
+};
+// A player that names an existing file is that program alone (its path may hold blanks).
+// Otherwise it is a command line, such as the system's open command with its options,
+// split as a shell splits it; no file is handed over, so words that only stand for one
+// ("%1" of an open command, a desktop entry's field code such as %U or %f) are left out.
+// An empty program when nothing is left.
+PlayerCommand PlayerStartCommand(const std::string& player);
 
 // The player path last resolved for playing files (the main window resolves it at start
 // and again for each play request).

@@ -2,6 +2,7 @@
 // Starting another program on its own: it runs on after the caller has ended and is never
 // waited for. The arguments are handed over as they are, without a shell in between.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::platform {
@@ -11,6 +12,12 @@ namespace velmora::platform {
 // the program missing, not executable, ...).
 int StartDetachedProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder);
+
+// A command line split into words as a shell splits it, without expanding anything: blanks
+// separate words; single quotes keep everything up to the next one; double quotes keep
+// everything but a backslash before '"', '\\', '$' or '`'; elsewhere a backslash keeps the
+// character after it. An unclosed quote runs to the end.
+std::vector<std::string> SplitShellWords(std::string_view command);
 
 // The system's text for an error number.
 std::string SystemErrorText(int error);

@@ -66,8 +66,7 @@ InfoFields::InfoFields(bool disc, QWidget* parent) : QWidget(parent), disc_(disc
     year = Edit(this, disc ? 4 : 0);
     year->setMaximumWidth(80);
     genre = new QComboBox(this);
-    genre->setEditable(true);
-    genre->setInsertPolicy(QComboBox::NoInsert);
+    parts::TypableList(genre);
     for (int g = 0; g < kGenreCount && kGenreTable[g] && *kGenreTable[g]; ++g) genre->addItem(QString::fromUtf8(kGenreTable[g]));
     comment = new QPlainTextEdit(this);
     comment->setFixedHeight(56);
@@ -162,6 +161,7 @@ CDiscInfoDialog::CDiscInfoDialog(DiscInfo& info, int tracks, const std::string& 
 void CDiscInfoDialog::CopyToEachTrack() {
     fields_->Take(info_.Records[0]);
     CopyDiscInfoToTracks(info_, tracks_);
+    copied_ = true;
 }
 
 void CDiscInfoDialog::accept() {

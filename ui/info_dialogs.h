@@ -54,6 +54,8 @@ public:
     CDiscInfoDialog(DiscInfo& info, int tracks, const std::string& volumeId, QWidget* parent = nullptr);
     void accept() override;
     void CopyToEachTrack();
+    // Whether "Copy info to each track" changed the information (Cancel keeps that).
+    bool Copied() const { return copied_; }
     InfoFields* Fields() const { return fields_; }
     QLabel* Summary() const { return summary_; }
     QPushButton* CopyButton() const { return copy_; }
@@ -64,6 +66,7 @@ private:
     InfoFields* fields_ = nullptr;
     QLabel* summary_ = nullptr;
     QPushButton* copy_ = nullptr;
+    bool copied_ = false;
 };
 
 // Track Information on one record; OK writes the boxes back into it.

@@ -169,7 +169,13 @@ CMainDialog::Desktop CMainDialog::DesktopServices() {
         const QUrl url = target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
         return QDesktopServices::openUrl(url);
     };
-    d.launch = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    d.launch = [](const QString& player) {
+        const PlayerCommand command = PlayerStartCommand(player.toStdString());
+        if (command.program.empty()) return false;
+        QStringList arguments;
+        for (const std::string& argument : command.arguments) arguments << QString::fromStdString(argument);
+        return QProcess::startDetached(QString::fromStdString(command.program), arguments);
+    };
     d.about = [](QWidget* parent, const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, Text(101), text, QMessageBox::Ok, parent);
         box.setIconPixmap(art::AppIcon().pixmap(64, 64));
@@ -189,6 +195,10 @@ CMainDialog::CMainDialog() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
     // The job host names itself the main window for log lines; replies to the window's
     // own messages come here.
     SetMainWindowHandle(host_.handle());
+    // Queued: the command that cleared the mark finishes its own steps first.
+    host_.onIdle = [this] {
+        if (arrivalWhileBusy_) QMetaObject::invokeMethod(this, [this] { RefreshAfterBusyArrival(); }, Qt::QueuedConnection);
+    };
 }
 
 CMainDialog::~CMainDialog() {
@@ -354,13 +364,24 @@ void CMainDialog::OnMediaRemoval(char letter) {
 
 void CMainDialog::MediaArrived(char letter) {
     if (!haveDrive_ || letter != device_.CurrentDriveLetter()) return;
-    // A rip in progress keeps reading the disc it has; the list follows after it.
-    if (host_.Busy()) return;
+    // A command in progress (a rip reading the disc it has, a dialog working on the list)
+    // keeps the list; it follows the disc once the busy mark clears.
+    if (host_.Busy()) {
+        arrivalWhileBusy_ = true;
+        return;
+    }
+    RefreshDisc();
+}
+
+void CMainDialog::RefreshAfterBusyArrival() {
+    if (!arrivalWhileBusy_ || exiting_ || host_.Busy()) return;
+    arrivalWhileBusy_ = false;
     RefreshDisc();
 }
 
 void CMainDialog::MediaRemoved(char letter) {
     if (!haveDrive_ || letter != device_.CurrentDriveLetter()) return;
+    arrivalWhileBusy_ = false;
     PlayerMediaRemoved();
     status_->setText(DefaultStatusText());
     SaveDisc();
@@ -477,12 +498,15 @@ void CMainDialog::Mp3Player() {
         Say(57696);
         return;
     }
+    // The system's player starts by its whole open command: cutting the command to a path
+    // loses the options a desktop's player may need (and splits a quoted path).
+    playerCommand_ = setting.empty() ? SystemMp3OpenCommand() : setting;
     platform::PostMessage(handle(), kLaunchPlayerMessage, 0, 0);
 }
 
 void CMainDialog::LaunchPlayer() {
     const QString player = QString::fromStdString(DefaultPlayerPath());
-    if (player.isEmpty() || desktop_.launch(player)) return;
+    if (player.isEmpty() || desktop_.launch(QString::fromStdString(playerCommand_))) return;
     platform::ShowMessage(Text(57703).replace(QStringLiteral("%s"), player).toStdString());
 }
 

@@ -124,7 +124,8 @@ public:
         // Files for a file job: `command` is one of the three file commands.
         std::function<QStringList(QWidget* parent, int command)> chooseFiles;
         std::function<bool(const QString& target)> open;  // a folder, file or web address
-        std::function<bool(const QString& program)> launch;  // starts a program
+        // Starts a player: a program path, or a command line with options (PlayerStartCommand).
+        std::function<bool(const QString& player)> launch;
         std::function<void(QWidget* parent, const QString& text)> about;
     };
     static Desktop DesktopServices();
@@ -188,6 +189,8 @@ private:
     void RefreshDisc();
     void MediaArrived(char letter);
     void MediaRemoved(char letter);
+    // The refresh a disc arrival asked for while the window was busy.
+    void RefreshAfterBusyArrival();
     void SaveDisc();
     void ShowStatus(unsigned stringId);
 
@@ -219,6 +222,15 @@ private:
     void ChangeDrive();
     void DiscInfoCommand();
     void TrackInfoCommand();
+    // The disc an information dialog opens on: its id and its rows at that moment.
+    struct OpenedDisc {
+        std::uint32_t discId = 0;
+        std::vector<TrackRow> rows;
+    };
+    OpenedDisc DiscBeingEdited() const;
+    // Puts a dialog's edits where they belong: into the window's information while the
+    // disc is still listed (true), else into the departed disc's stored record (false).
+    bool KeepEdits(const OpenedDisc& opened, const DiscInfo& edited);
 
     // ---- CD player and master volume ----
     bool RunPlayerCommand(int command);
@@ -299,6 +311,10 @@ private:
     QPoint dragStart_;
     QSize sizeAtStart_;
     bool paused_ = false;
+    // A disc arrived in the current drive while the busy mark was set.
+    bool arrivalWhileBusy_ = false;
+    // What the MP3 Player command starts: the player setting or the system's open command.
+    std::string playerCommand_;
 
     // ---- naming and settings state ----
     // Set when Track Info changed a record; the disc's information is saved at removal,

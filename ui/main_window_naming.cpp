@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "cdrom/disc_toc.h"
+#include "discinfo/disc_database.h"
 #include "discinfo/info_editing.h"
 #include "pipeline/encoder_binding.h"
 #include "platform/message_box.h"
@@ -83,6 +84,23 @@ void CMainDialog::ChangeDrive() {
     status_->setText(DefaultStatusText());
 }
 
+// The information dialogs edit a copy of the disc's information. The disc may leave while
+// one is open: its removal saves what it had and empties the list under the dialog, so
+// what is typed afterwards belongs to the disc the dialog was opened on, not to the list.
+CMainDialog::OpenedDisc CMainDialog::DiscBeingEdited() const { return {toc_.discId, rows_.Rows()}; }
+
+bool CMainDialog::KeepEdits(const OpenedDisc& opened, const DiscInfo& edited) {
+    if (toc_.readOk && toc_.discId == opened.discId && rows_.RowCount() == static_cast<int>(opened.rows.size())) {
+        info_ = edited;
+        return true;
+    }
+    // Stored under the departed disc's id, where its next refresh finds it.
+    MemoryTrackList rows;
+    for (const TrackRow& row : opened.rows) rows.AppendRow(row);
+    SaveDiscInfo(opened.discId, edited, rows);
+    return false;
+}
+
 void CMainDialog::DiscInfoCommand() {
     if (!host_.BeginCommand()) return;
     const int tracks = rows_.RowCount();
@@ -91,8 +109,12 @@ void CMainDialog::DiscInfoCommand() {
         host_.EndCommand();
         return;
     }
-    CDiscInfoDialog dialog(info_, tracks, cdrom::QueryVolumeId(toc_), this);
-    dialog.exec();
+    const OpenedDisc opened = DiscBeingEdited();
+    DiscInfo edited = info_;
+    CDiscInfoDialog dialog(edited, tracks, cdrom::QueryVolumeId(toc_), this);
+    // "Copy info to each track" stays done after Cancel, so both ends keep the copy.
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted || dialog.Copied()) KeepEdits(opened, edited);
     host_.EndCommand();
 }
 
@@ -106,9 +128,11 @@ void CMainDialog::TrackInfoCommand() {
     }
     const int record = rows_.ItemData(row) + 1;
     if (record >= 1 && record < DiscInfo::kCapacity) {
-        TrackInfo& track = info_.Records[record];
+        const OpenedDisc opened = DiscBeingEdited();
+        DiscInfo edited = info_;
+        TrackInfo& track = edited.Records[record];
         CTrackInfoDialog dialog(track, this);
-        if (dialog.exec() == QDialog::Accepted) {
+        if (dialog.exec() == QDialog::Accepted && KeepEdits(opened, edited)) {
             rows_.SetTitleText(row, track.Title);
             discInfoChanged_ = true;
         }

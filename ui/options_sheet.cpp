@@ -118,8 +118,7 @@ public:
         auto* folder = Edit(this, 1036, ShownFolder(s.OutputFolder), 200);
         auto* browse = ChooserButton(this, 1048, folder, choosers.folder);
         auto* rule = Named(new QComboBox(this), 1165);
-        rule->setEditable(true);
-        rule->setInsertPolicy(QComboBox::NoInsert);
+        parts::TypableList(rule);
         rule->addItems(Texts({Text::NamingRuleTitle, Text::NamingRuleNumberTitle, Text::NamingRuleArtistTitle,
                               Text::NamingRuleArtistNumberTitle, Text::NamingRuleArtistAlbumTitle,
                               Text::NamingRuleArtistAlbumNumberTitle, Text::NamingRuleArtistFolderTitle,

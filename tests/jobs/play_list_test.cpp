@@ -55,6 +55,27 @@ TEST(PlayList, SystemPlayerComesFromTheMp3FileTypesOpenCommand) {
     ASSERT_TRUE(platform::RegistrySetString(RegistryRoot::ClassesRoot, "Tunes.File\\shell\\open\\command", "",
                                             "\"/usr/bin/tunes\" \"%1\""));
     EXPECT_EQ(SystemMp3PlayerPath(), "/usr/bin/tunes");
+    EXPECT_EQ(SystemMp3OpenCommand(), "\"/usr/bin/tunes\" \"%1\"");
+}
+
+TEST(PlayList, PlayerStartCommandSplitsACommandAndLeavesOutFilePlaceholders) {
+    test::TempHome home;
+    const std::string spaced = home.path("My Player").string();
+    test::WriteFile(spaced, "#!/bin/sh\n");
+    using Command = std::pair<std::string, std::vector<std::string>>;
+    const std::pair<std::string, Command> cases[] = {
+        {"vlc --started-from-file \"%1\"", {"vlc", {"--started-from-file"}}},
+        {"\"/opt/My Player/bin/player\" --enqueue \"%1\" %U %f %F %u", {"/opt/My Player/bin/player", {"--enqueue"}}},
+        {"player %U --new-window", {"player", {"--new-window"}}},
+        {"player --file=%f 100%", {"player", {"--file=%f", "100%"}}},
+        {spaced, {spaced, {}}},  // an existing path is not split at its blank
+        {"\"%1\" %U", {"", {}}},
+        {"", {"", {}}},
+    };
+    for (const auto& [player, expected] : cases) {
+        const PlayerCommand command = PlayerStartCommand(player);
+        EXPECT_EQ(Command(command.program, command.arguments), expected) << player;
+    }
 }
 
 TEST(PlayList, PlayNowChoosesThePlayerAndQuotesEachPath) {

@@ -3,6 +3,8 @@
 // a message-box presenter that records the texts shown.
 #include "ui/main_window.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
@@ -35,6 +37,18 @@ constexpr std::uint32_t kTrackFrames = 150;
 template <typename Done>
 bool SpinUntil(Done done) {
     return test::SpinUntil(done, 30000);
+}
+
+// Acts on the modal dialog of type T that the next command opens; a dialog the action
+// leaves open is closed after a while so a failing test cannot hang.
+template <typename T, typename Act>
+void WhenOpen(Act act) {
+    QTimer::singleShot(0, [act] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) act(*dialog);
+    });
+    QTimer::singleShot(5000, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -27,18 +27,6 @@
 namespace velmora::ui {
 namespace {
 
-// Acts on the modal dialog of type T that the next command opens; a dialog the action
-// leaves open is closed after a while so a failing test cannot hang.
-template <typename T, typename Act>
-void WhenOpen(Act act) {
-    QTimer::singleShot(0, [act] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) act(*dialog);
-    });
-    QTimer::singleShot(5000, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
-    });
-}
-
 template <typename W>
 W* Get(const COptionsSheet& sheet, int id) {
     auto* control = qobject_cast<W*>(sheet.Control(id));
