@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "app/settings.h"
-
 #include "cddb/cddb_errors.h"
 #include "cddb/cddb_genres.h"
 #include "cddb/cddb_http.h"
