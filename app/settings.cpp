@@ -132,6 +132,7 @@ std::vector<SettingKey> BuildTable() {
         Number("CDDB", "ServerTimeout", Field<&S::ServerTimeout>, Below(1000, 1000)),
         Number("CDDB", "CacheSize", Field<&S::CacheSize>, Below(65536, 65536)),
         Text("CDDB", "CACHEDIRECTORY", Field<&S::CACHEDIRECTORY>, SaveForm::NoTrailingSlash, "", "CACHE"),
+        Text("CDDB", "ServerURL", Field<&S::ServerURL>, SaveForm::AsIs, kDefaultCddbServerUrl),
 
         Number("CDROM", "CDROMDriver", Field<&S::CDROMDriver>),
         Boolean("CDROM", "DeleteSilence", Field<&S::DeleteSilence>),

@@ -9,6 +9,9 @@
 
 namespace velmora {
 
+// The public CDDB server, the ServerURL setting's default.
+inline constexpr const char kDefaultCddbServerUrl[] = "http://gnudb.gnudb.org:80/~cddb/cddb.cgi";
+
 struct AppSettings {
     // [MP3]
     int MP3Encoder = 0;
@@ -36,6 +39,7 @@ struct AppSettings {
     int ServerTimeout = 120000;
     int CacheSize = 102400;
     std::string CACHEDIRECTORY;  // default: ProgramFolder + "CACHE"
+    std::string ServerURL = kDefaultCddbServerUrl;  // cddb.cgi of the server; empty becomes the default
     // [CDROM]
     int CDROMDriver = 0;
     int DeleteSilence = 0;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -45,6 +46,9 @@ std::optional<std::string> CddbCache::Get(const std::string& key) const {
     if (path.empty()) return std::nullopt;
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Records change on the server; an old answer is asked for again (and then replaced).
+    const QDateTime written = file.fileTime(QFileDevice::FileModificationTime);
+    if (!written.isValid() || written.addDays(kMaxAgeDays) < QDateTime::currentDateTimeUtc()) return std::nullopt;
     // A cached answer is held to the same bound as one from the network.
     const QByteArray data = file.read(static_cast<qint64>(kMaxAnswerBytes) + 1);
     if (data.size() > static_cast<qsizetype>(kMaxAnswerBytes)) return std::nullopt;

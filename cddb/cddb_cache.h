@@ -20,6 +20,10 @@ public:
     static std::string ReadKey(const std::string& category, std::uint32_t discId);
     static std::string CategoriesKey() { return "lscat"; }
 
+    // An answer kept longer than this is not served any more.
+    static constexpr int kMaxAgeDays = 30;
+
+    // The kept answer; none when there is none or it is older than kMaxAgeDays.
     std::optional<std::string> Get(const std::string& key) const;
     bool Put(const std::string& key, const std::string& answer) const;
     // Removes the files the cache wrote (and its sub-folder when empty); the count removed.

@@ -1,10 +1,13 @@
 #include "cddb/cddb_control.h"
 
 #include <QMetaObject>
+#include <QSysInfo>
 #include <QThread>
 #include <QUrl>
 #include <cstdlib>
+#include <limits>
 
+#include "app/settings.h"
 #include "cddb/cddb_errors.h"
 #include "cddb/cddb_genres.h"
 #include "cddb/cddb_http.h"
@@ -18,6 +21,7 @@ struct CCDDBControl::Command {
     std::string tocText;
     TocFrames toc;
     std::uint32_t readId = 0;  // the disc a read asks for
+    std::string readCategory;  // and its category
 };
 
 namespace {
@@ -42,13 +46,19 @@ TocFrames FramesOfToc(const cdrom::DiscToc& toc) {
     return frames;
 }
 
-std::string ServerUrl() {
+std::string ServerUrl(const std::string& configured) {
     if (const char* url = std::getenv("VELMORA_CDDB_URL"); url && *url) return url;
-    return kDefaultServerUrl;
+    return configured.empty() ? std::string(kDefaultCddbServerUrl) : configured;
+}
+
+bool PlausibleServerUrl(const std::string& url) {
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    return parsed.isValid() && (parsed.scheme() == "http" || parsed.scheme() == "https") && !parsed.host().isEmpty();
 }
 
 void CddbOptions::Set(int option, const std::string& value) {
     switch (option) {
+    case 0x01: serverUrl = value; break;
     case 0x02: cacheFolder = value; break;
     case 0x07: proxyHost = value; break;
     case 0x0E: proxyUser = value; break;
@@ -187,12 +197,23 @@ bool CCDDBControl::CancelCommand() {
     return true;
 }
 
+std::string CCDDBControl::Server() const {
+    std::lock_guard lock(mutex_);
+    return ServerUrl(options_.serverUrl);
+}
+
 std::string CCDDBControl::CommandUrl(const std::string& command) const {
+    // "hello" names the user as user and host; the public server asks for the registered
+    // e-mail address there, split at its '@'. Without one, the login name on this machine.
     const CddbUser user = LoadCddbUser();
-    std::string host = "localhost";
-    if (const std::size_t at = user.email.find('@'); at != std::string::npos) host = user.email.substr(at + 1);
-    const std::string hello =
-        HelloArgument(user.name.empty() ? LoginName() : user.name, host, "Velmora", VELMORA_VERSION);
+    std::string name = LoginName();
+    std::string host = QSysInfo::machineHostName().toStdString();
+    if (PlausibleEmail(user.email)) {
+        const std::size_t at = user.email.find('@');
+        name = user.email.substr(0, at);
+        host = user.email.substr(at + 1);
+    }
+    const std::string hello = HelloArgument(name, host.empty() ? "localhost" : host, "Velmora", VELMORA_VERSION);
     auto plusJoined = [](const std::string& text) {
         std::string out;
         std::size_t i = 0;
@@ -206,7 +227,7 @@ std::string CCDDBControl::CommandUrl(const std::string& command) const {
         return out;
     };
     // Level 6: answers come as UTF-8.
-    return ServerUrl() + "?cmd=" + plusJoined(command) + "&hello=" + plusJoined(hello) + "&proto=6";
+    return Server() + "?cmd=" + plusJoined(command) + "&hello=" + plusJoined(hello) + "&proto=6";
 }
 
 void CCDDBControl::Send(std::uint64_t id, const std::string& url, const std::string& body,
@@ -302,7 +323,8 @@ int CCDDBControl::LookupToc(const std::string& tocText, int) {
     return 0;
 }
 
-void CCDDBControl::HandleLookupAnswer(std::uint64_t id, const std::string& answer, bool fromCache) {
+void CCDDBControl::HandleLookupAnswer(std::uint64_t id, const std::string& received, bool fromCache) {
+    const std::string answer = AnswerAsUtf8(received);
     TocFrames toc;
     std::string tocText;
     {
@@ -370,6 +392,7 @@ void CCDDBControl::ReadDisc(std::uint64_t id, const DiscPtr& candidate) {
         if (!command_ || command_->id != id) return;
         code = command_->code;
         command_->readId = candidate->discId;
+        command_->readCategory = candidate->category;
         if (!IsCategoryName(candidate->category) && candidate->category.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos)
             code = -code;  // a category no file or URL may carry
         else if (options_.option05)
@@ -387,7 +410,8 @@ void CCDDBControl::ReadDisc(std::uint64_t id, const DiscPtr& candidate) {
     Send(id, CommandUrl("cddb read " + candidate->category + " " + DiscIdText(candidate->discId)));
 }
 
-void CCDDBControl::HandleReadAnswer(std::uint64_t id, const std::string& answer, bool fromCache) {
+void CCDDBControl::HandleReadAnswer(std::uint64_t id, const std::string& received, bool fromCache) {
+    const std::string answer = AnswerAsUtf8(received);
     Stage stage;
     std::uint32_t readId;
     TocFrames toc;
@@ -401,8 +425,14 @@ void CCDDBControl::HandleReadAnswer(std::uint64_t id, const std::string& answer,
     const std::int32_t code = stage == Stage::FullDisc ? completion::kFullDisc : completion::kLookup;
     const ReadAnswer parsed = ParseReadAnswer(answer, readId);
     if (parsed.result != ReadResult::Ok) {
-        if (fromCache) {  // a damaged cache file
-            Complete(id, code, status::kMalformed);
+        if (fromCache) {  // a damaged cache file: ask the server instead
+            std::string category;
+            {
+                std::lock_guard lock(mutex_);
+                if (!command_ || command_->id != id) return;
+                category = command_->readCategory;
+            }
+            Send(id, CommandUrl("cddb read " + category + " " + DiscIdText(readId)));
             return;
         }
         std::int32_t st = status::kBadSyntax;
@@ -422,9 +452,11 @@ void CCDDBControl::HandleReadAnswer(std::uint64_t id, const std::string& answer,
     }
     DiscPtr disc = DiscFromRecord(parsed.record, cat, readId);
     if (disc->toc.starts.empty()) disc->toc = toc;
-    if (!fromCache && cat.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos && !cat.empty()) {
+    if (cat.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos && !cat.empty()) {
         std::lock_guard lock(mutex_);
-        if (options_.option05) cache_.Put(CddbCache::ReadKey(cat, readId), answer);
+        // A correction of this disc goes to the same record, one revision on.
+        records_[readId] = RecordStamp{cat, parsed.record.revision};
+        if (!fromCache && options_.option05) cache_.Put(CddbCache::ReadKey(cat, readId), answer);
     }
     if (stage == Stage::LookupRead) {
         {
@@ -449,9 +481,12 @@ DiscPtr CCDDBControl::DiscFromRecord(const XmcdRecord& record, const std::string
     disc->extendedData = record.extd;
     disc->playOrder = record.playOrder;
     disc->revision = record.revision;
-    if (!record.offsets.empty() && record.lengthSeconds > 0) {
+    // The length in frames is worked out wide: a length no disc has must not wrap into one
+    // that looks plausible.
+    const std::uint64_t leadOut = std::uint64_t{record.lengthSeconds} * 75;
+    if (!record.offsets.empty() && record.lengthSeconds > 0 && leadOut <= std::numeric_limits<std::uint32_t>::max()) {
         disc->toc.starts = record.offsets;
-        disc->toc.leadOut = record.lengthSeconds * 75;
+        disc->toc.leadOut = static_cast<std::uint32_t>(leadOut);
         if (!disc->toc.Valid()) disc->toc = TocFrames{};
     }
     const std::size_t count = std::min<std::size_t>(
@@ -530,6 +565,33 @@ CddbGenre CCDDBControl::GenreById(const std::string& code) const {
     return CddbGenre{code, g ? g->name : ""};
 }
 
+bool CCDDBControl::SubmittableGenre(const std::string& code) const {
+    const Genre* g = GenreByCode(code);
+    if (!g) return false;
+    std::lock_guard lock(mutex_);
+    const std::vector<std::string>& categories = genres_ ? genres_->categories : StandardCategories();
+    return std::find(categories.begin(), categories.end(), g->category) != categories.end();
+}
+
+bool CCDDBControl::KnownRecord(std::uint32_t discId, std::string& category, int& revision) const {
+    std::lock_guard lock(mutex_);
+    if (const auto it = records_.find(discId); it != records_.end()) {
+        category = it->second.category;
+        revision = it->second.revision;
+        return true;
+    }
+    for (const std::string& c : StandardCategories()) {
+        const std::optional<std::string> cached = cache_.Get(CddbCache::ReadKey(c, discId));
+        if (!cached) continue;
+        const ReadAnswer parsed = ParseReadAnswer(AnswerAsUtf8(*cached), discId);
+        if (parsed.result != ReadResult::Ok) continue;
+        category = c;
+        revision = parsed.record.revision;
+        return true;
+    }
+    return false;
+}
+
 DiscPtr CCDDBControl::NewDiscFromToc(const std::string& tocText) {
     TocFrames toc;
     if (!ParseTocText(tocText, toc)) return nullptr;
@@ -549,15 +611,26 @@ int CCDDBControl::SubmitDisc(const DiscPtr& disc, int) {
         Complete(id, completion::kSubmit, status::kNoEmail);
         return 0;
     }
-    if (!disc || !disc->toc.Valid() || !genre) {
+    if (!disc || !disc->toc.Valid() || !genre || !SubmittableGenre(disc->genreCode)) {
         Complete(id, completion::kSubmit, !disc || !disc->toc.Valid() ? status::kInvalidArgument : status::kInvalidField);
         return 0;
+    }
+    const std::uint32_t discId = DiscIdOf(disc->toc);
+    // A disc the server has is corrected in its own record: the category it was read from
+    // and the revision after the one read. A new disc is filed under its genre's category.
+    std::string category = genre->category;
+    int revision = 0;
+    if (IsCategoryName(disc->category) && disc->discId == discId) {
+        category = disc->category;
+        revision = disc->revision + 1;
+    } else if (std::string known; KnownRecord(discId, known, revision)) {
+        category = known;
+        ++revision;
     }
     XmcdRecord record;
     record.offsets = disc->toc.starts;
     record.lengthSeconds = disc->toc.LengthSeconds();
-    record.revision = disc->revision;
-    const std::uint32_t discId = DiscIdOf(disc->toc);
+    record.revision = revision;
     record.discIds = {discId};
     record.artist = disc->artist;
     record.title = disc->title;
@@ -567,11 +640,11 @@ int CCDDBControl::SubmitDisc(const DiscPtr& disc, int) {
     record.playOrder = disc->playOrder;
     for (const CddbTrack& t : disc->tracks) {
         const bool ownArtist = disc->perTrack && !t.artist.empty() && t.artist != disc->artist;
-        record.trackTitles.push_back(ownArtist ? t.artist + " / " + t.title : t.title);
+        record.trackTitles.push_back(ownArtist ? JoinArtistTitle(t.artist, t.title) : t.title);
         record.extt.push_back(t.extendedData);
     }
     const std::string body = WriteXmcd(record, std::string("Velmora ") + VELMORA_VERSION);
-    std::string url = ServerUrl();
+    std::string url = Server();
     const std::size_t query = url.find('?');
     if (query != std::string::npos) url.resize(query);
     if (const std::size_t at = url.rfind("cddb.cgi"); at != std::string::npos && at + 8 == url.size())
@@ -582,7 +655,7 @@ int CCDDBControl::SubmitDisc(const DiscPtr& disc, int) {
         test = submitTest_;
     }
     Send(id, url, body,
-         {{"Category", genre->category},
+         {{"Category", category},
           {"Discid", DiscIdText(discId)},
           {"User-Email", user.email},
           {"Submit-Mode", test ? "test" : "submit"},

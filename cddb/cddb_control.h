@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,9 +40,11 @@ using DeviceCloser = std::function<void(std::uint32_t deviceId)>;
 // The frames the protocol needs from a table of contents (empty when it has no track).
 TocFrames FramesOfToc(const cdrom::DiscToc& toc);
 
-// The server: $VELMORA_CDDB_URL when set, else the public server.
-std::string ServerUrl();
-inline constexpr const char* kDefaultServerUrl = "http://gnudb.gnudb.org:80/~cddb/cddb.cgi";
+// The server: $VELMORA_CDDB_URL when set, else `configured` (the ServerURL setting), else
+// the public server.
+std::string ServerUrl(const std::string& configured = {});
+// True for an address the control can send to: http or https, with a host.
+bool PlausibleServerUrl(const std::string& url);
 
 class CCDDBControl : public QObject {
     Q_OBJECT
@@ -85,6 +88,10 @@ public:
     std::shared_ptr<const CddbGenreList> FetchGenreList(int flags);
     std::shared_ptr<const CddbGenreList> FetchSecondList(int flags);
     CddbGenre GenreById(const std::string& code) const;
+    // True when a submission may carry the genre: the code is one of the control's genres
+    // and its category is on the server's category list (the standard eleven until that
+    // list is loaded).
+    bool SubmittableGenre(const std::string& code) const;
     // A new disc for that TOC: its tracks blank, nothing else set; nullptr for a bad TOC.
     DiscPtr NewDiscFromToc(const std::string& tocText);
     // Starts a submission; completes with code 18 when the server took it.
@@ -128,6 +135,10 @@ private:
     void ReadDisc(std::uint64_t id, const DiscPtr& candidate);
     void HandleReadAnswer(std::uint64_t id, const std::string& answer, bool fromCache);
     std::string CommandUrl(const std::string& command) const;
+    std::string Server() const;
+    // The category and revision of the record read for a disc id: the last one read in
+    // this process, else a cached read answer; false when none is known.
+    bool KnownRecord(std::uint32_t discId, std::string& category, int& revision) const;
     DiscPtr DiscFromRecord(const XmcdRecord& record, const std::string& category, std::uint32_t discId) const;
 
     mutable std::mutex mutex_;
@@ -138,6 +149,11 @@ private:
     std::shared_ptr<const CddbGenreList> genres_;
     DiscPtr exact_;
     std::shared_ptr<CddbMatchList> matches_;
+    struct RecordStamp {
+        std::string category;
+        int revision = 0;
+    };
+    std::map<std::uint32_t, RecordStamp> records_;  // by disc id, guarded by mutex_
     std::string clientVersion_ = "0";
     bool submitTest_ = false;
 

@@ -47,6 +47,7 @@ CddbHttp::~CddbHttp() { Drop(); }
 
 void CddbHttp::Drop() {
     if (timer_) timer_->stop();
+    if (deadline_) deadline_->stop();
     if (reply_) {
         QNetworkReply* reply = reply_;
         reply_ = nullptr;
@@ -87,8 +88,11 @@ void CddbHttp::Start(const HttpRequest& request) {
     QNetworkAccessManager* const manager = SharedManager();
     if (!timer_) {
         timer_ = new QTimer(this);
-        timer_->setSingleShot(true);
-        connect(timer_, &QTimer::timeout, this, [this] { Finish(status::kTimedOut); });
+        deadline_ = new QTimer(this);
+        for (QTimer* t : {timer_, deadline_}) {
+            t->setSingleShot(true);
+            connect(t, &QTimer::timeout, this, [this] { Finish(status::kTimedOut); });
+        }
     }
     id_ = request.id;
     if (!request.url.isValid() || (request.url.scheme() != "http" && request.url.scheme() != "https")) {
@@ -115,6 +119,8 @@ void CddbHttp::Start(const HttpRequest& request) {
     reply_ = request.post ? manager->post(r, request.body) : manager->get(r);
     timer_->setInterval(std::max(1000, request.timeoutMs));
     timer_->start();
+    deadline_->setInterval(std::max(1000, request.timeoutMs));
+    deadline_->start();
 
     connect(reply_, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         timer_->start();

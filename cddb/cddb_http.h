@@ -1,7 +1,8 @@
 #pragma once
 // The control's HTTP requests. Lives on the control's network thread: one request at a
-// time, its answer bounded, an inactivity time-out, an optional proxy with credentials,
-// and an abort that ends the request at once.
+// time, its answer bounded, an inactivity time-out and an overall deadline (a server that
+// trickles data must not hold a request forever), an optional proxy with credentials, and
+// an abort that ends the request at once.
 #include <QByteArray>
 #include <QObject>
 #include <QUrl>
@@ -68,7 +69,8 @@ private:
     ReplySink replied_;
     ProgressSink progress_;
     QNetworkReply* reply_ = nullptr;
-    QTimer* timer_ = nullptr;
+    QTimer* timer_ = nullptr;     // restarted by every piece of data
+    QTimer* deadline_ = nullptr;  // counts from the start of the request
     std::uint64_t id_ = 0;
     QByteArray answer_;
     bool receiving_ = false;

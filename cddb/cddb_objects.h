@@ -62,6 +62,7 @@ struct CddbGenreList {
 
 // The control's options, set one by one by number as the option sequence does.
 struct CddbOptions {
+    std::string serverUrl;           // 0x01: "" = the public server
     std::string cacheFolder;         // 0x02
     int option05 = 1;                // 0x05: keep answers in the cache
     bool useProxy = false;           // 0x06

@@ -13,6 +13,7 @@ void ApplyCddbOptions(CCDDBControl& control, const AppSettings& settings) {
     }
     // Switching the proxy off must stop its use even though its values stay.
     options->Set(0x06, settings.PROXY ? 1 : 0);
+    options->Set(0x01, settings.ServerURL);
     options->Set(0x02, settings.CACHEDIRECTORY);
     options->Set(0x05, 1);
     options->Set(0x10, 1);

@@ -6,7 +6,8 @@
 namespace velmora::cddb {
 
 // The option sequence: proxy host, port, user and password only when PROXY is set (the
-// control keeps what it had otherwise, but stops using the proxy), then the cache folder,
+// control keeps what it had otherwise, but stops using the proxy), then the server URL
+// (option 0x01, the ServerURL setting), the cache folder,
 // the fixed options and the server time-out. CacheSize is not passed.
 void ApplyCddbOptions(CCDDBControl& control, const AppSettings& settings);
 

@@ -1,6 +1,9 @@
 // The CDDB protocol's text work: disc id, TOC text, query/read/lscat answers, xmcd.
 #include "cddb/cddb_protocol.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -82,10 +85,13 @@ void AppendField(std::string& field, std::string_view more) {
 }
 
 // Length of the UTF-8 prefix of `text` that fits `limit` bytes without a cut sequence.
+// A sequence is at most four bytes: a longer run of continuation bytes is not text that
+// a cut could split, so it is cut at the limit rather than before the whole run.
 std::size_t Utf8Prefix(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return text.size();
     std::size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && limit - n < 3 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    if ((static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) return limit;
     return n;
 }
 
@@ -100,7 +106,7 @@ std::vector<std::string> SplitValue(const std::string& escaped, std::size_t room
         std::size_t slashes = 0;
         while (slashes < n && rest[n - 1 - slashes] == '\\') ++slashes;
         if (slashes % 2 == 1) --n;
-        if (n == 0) n = 1;
+        if (n == 0) n = rest[0] == '\\' ? 2 : 1;  // room for one escape at least, whole
         pieces.emplace_back(rest.substr(0, n));
         rest.remove_prefix(n);
     }
@@ -200,6 +206,27 @@ void SplitArtistTitle(std::string_view text, std::string& artist, std::string& t
     }
     artist = std::string(text.substr(0, at));
     title = std::string(text.substr(at + 3));
+}
+
+std::string JoinArtistTitle(std::string_view artist, std::string_view title) {
+    std::string out;
+    out.reserve(artist.size() + 3 + title.size());
+    for (std::size_t i = 0; i < artist.size(); ++i) {
+        const bool separatorLike = artist[i] == ' ' && i + 1 < artist.size() && artist[i + 1] == '/' &&
+                                   (i + 2 == artist.size() || artist[i + 2] == ' ');
+        if (!separatorLike) out += artist[i];
+    }
+    out += " / ";
+    out += title;
+    return out;
+}
+
+std::string AnswerAsUtf8(std::string_view answer) {
+    const QByteArray bytes = QByteArray::fromRawData(answer.data(), static_cast<qsizetype>(answer.size()));
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError()) return std::string(answer);
+    return QString::fromLatin1(bytes).toUtf8().toStdString();
 }
 
 namespace {
@@ -383,7 +410,7 @@ std::string WriteXmcd(const XmcdRecord& record, const std::string& submitter) {
         ids += next;
     }
     out += ids + "\n";
-    WriteKeyword(out, "DTITLE", record.artist + " / " + record.title);
+    WriteKeyword(out, "DTITLE", JoinArtistTitle(record.artist, record.title));
     WriteKeyword(out, "DYEAR", record.year);
     WriteKeyword(out, "DGENRE", record.genre);
     const std::size_t tracks = std::min<std::size_t>(record.offsets.size(), kMaxTracks);

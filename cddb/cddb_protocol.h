@@ -74,8 +74,18 @@ struct QueryAnswer {
 };
 QueryAnswer ParseQueryAnswer(std::string_view answer);
 
-// Splits "Artist / Title"; without the separator both parts are the whole text.
+// Splits "Artist / Title" at the first " / "; without the separator both parts are the
+// whole text.
 void SplitArtistTitle(std::string_view text, std::string& artist, std::string& title);
+// "Artist / Title" as DTITLE and the tracks of a compilation write it. Readers split at the
+// first " / ", so the title may hold the separator but the artist may not: a blank before
+// a slash that would read as the separator (" / " inside the artist, " /" at its end) is
+// dropped, and "AC /" is written "AC/". The title is written as it is.
+std::string JoinArtistTitle(std::string_view artist, std::string_view title);
+
+// An answer as UTF-8: unchanged when it is valid UTF-8, otherwise read byte by byte as
+// ISO-8859-1, the charset of servers that answer below protocol level 6.
+std::string AnswerAsUtf8(std::string_view answer);
 
 // An xmcd record, as read from "cddb read" or as submitted.
 struct XmcdRecord {

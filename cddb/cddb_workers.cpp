@@ -41,26 +41,44 @@ void SendText(CddbContext& c, std::uint32_t message, const std::string& text) {
     SendMessage(c.window, message, 0, reinterpret_cast<platform::LParam>(&text));
 }
 
+// Starts a command of the control unless the dialog has gone: a closed dialog's command
+// would hold the control ("Control is busy.") with nobody waiting for it. A stop that
+// comes while the command starts cancels it again. The started command's result, or
+// false when nothing was started.
+template <typename Start>
+auto StartUnlessStopped(CddbContext& c, Start start) -> decltype(start()) {
+    if (c.stopped) return {};
+    auto result = start();
+    if (c.stopped) c.control->CancelCommand();
+    return result;
+}
+
 // An asynchronous command: reset the completion event, start, wait. False when the command
 // failed or the context stopped.
 template <typename Start>
 bool RunAndWait(CddbContext& c, Start start) {
     c.completion.Reset();
-    start();
+    if (!StartUnlessStopped(c, [&] {
+            start();
+            return true;
+        }))
+        return false;
     if (!c.completion.Wait(c.stopped)) return false;
     return c.failed.load() != -1;
 }
 
+// One of the two list fetches: the list at once, or a completion to wait for.
+template <typename Fetch>
+bool FetchList(CddbContext& c, Fetch fetch) {
+    c.completion.Reset();
+    if (c.stopped) return false;
+    if (StartUnlessStopped(c, fetch)) return true;
+    return c.completion.Wait(c.stopped) && c.failed.load() != -1;
+}
+
 bool FetchLists(CddbContext& c) {
-    c.completion.Reset();
-    if (!c.control->FetchGenreList(1)) {
-        if (!c.completion.Wait(c.stopped) || c.failed.load() == -1) return false;
-    }
-    c.completion.Reset();
-    if (!c.control->FetchSecondList(1)) {
-        if (!c.completion.Wait(c.stopped) || c.failed.load() == -1) return false;
-    }
-    return !c.stopped;
+    return FetchList(c, [&] { return c.control->FetchGenreList(1); }) &&
+           FetchList(c, [&] { return c.control->FetchSecondList(1); }) && !c.stopped;
 }
 
 // The TOC of the current drive's device; the error page when there is none.
@@ -104,7 +122,10 @@ int LookUp(CddbContext& c, bool fetchChosen) {
         c.user.Reset();
         c.completion.Reset();
         if (fetchChosen) {
-            c.control->FetchFullDisc(list->Item(choice + 1), 1);
+            StartUnlessStopped(c, [&] {
+                c.control->FetchFullDisc(list->Item(choice + 1), 1);
+                return true;
+            });
             break;
         }
         const DiscPtr disc = list->Item(choice + 1);

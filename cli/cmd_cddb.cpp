@@ -2,6 +2,8 @@
 // list, with the program's settings, cache, proxy and registered user.
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -24,6 +26,26 @@ namespace {
 
 using platform::TerminalText;
 
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnCddbInterrupt(int) {
+    g_interrupted = 1;
+    // A second Ctrl+C ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// While it lives, Ctrl+C cancels the running CDDB command instead of ending the program.
+class InterruptScope {
+public:
+    InterruptScope() {
+        g_interrupted = 0;
+        std::signal(SIGINT, OnCddbInterrupt);
+    }
+    ~InterruptScope() { std::signal(SIGINT, SIG_DFL); }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+};
+
 // The control driven synchronously: each command waits for its completion.
 class Control {
 public:
@@ -40,11 +62,23 @@ public:
     }
     cddb::CCDDBControl& operator*() { return *control_; }
     cddb::CCDDBControl* operator->() { return control_.get(); }
+    // Waits for the command's completion; Ctrl+C cancels it (completing it "cancelled").
     template <typename Start>
     cddb::CompletionArgs Run(Start start) {
         done_.reset();
+        if (g_interrupted) return cddb::CompletionArgs{0, cddb::status::kCancelled, {}};
         start();
-        while (!done_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The tick wakes the loop to look at the interrupt mark.
+        QTimer tick;
+        tick.start(50);
+        bool cancelled = false;
+        while (!done_) {
+            if (g_interrupted && !cancelled) {
+                control_->CancelCommand();
+                cancelled = true;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
         return *done_;
     }
 
@@ -56,7 +90,7 @@ private:
 
 int Failed(const cddb::CompletionArgs& a) {
     std::fprintf(stderr, "velmora-cli: %s\n", cddb::FailedCompletionText(a.status).c_str());
-    return kExitFailed;
+    return a.status == cddb::status::kCancelled ? kExitCancelled : kExitFailed;
 }
 
 void PrintDisc(const cddb::CddbDisc& d, Control& control, bool json) {
@@ -108,10 +142,14 @@ struct Options {
 };
 
 int Query(const Options& o) {
+    InterruptScope interrupt;
     LoadSettings();
     DiscSession session;
     if (!OpenDiscSession(session, o.drive, OpenStage::Disc)) return kExitFailed;
     Control control;
+    if (!cddb::PlausibleEmail(cddb::LoadCddbUser().email))
+        std::fprintf(stderr, "velmora-cli: no e-mail address is registered; the public server asks for one "
+                             "(Help, Register with CDDB... in the program)\n");
     const std::string toc = cddb::TocText(cddb::FramesOfToc(session.toc));
     cddb::CompletionArgs a = control.Run([&] { control->LookupToc(toc, 1); });
     if (a.status < 0) return Failed(a);
@@ -147,6 +185,7 @@ int Query(const Options& o) {
 }
 
 int Submit(const Options& o) {
+    InterruptScope interrupt;
     LoadSettings();
     const cddb::CddbUser user = cddb::LoadCddbUser();
     if (!cddb::PlausibleEmail(user.email)) {
@@ -164,7 +203,7 @@ int Submit(const Options& o) {
         std::fprintf(stderr, "velmora-cli: Get Media TOC Error!\n");
         return kExitFailed;
     }
-    if (const std::string problem = cddb::SubmissionProblem(*disc); !problem.empty()) {
+    if (const std::string problem = cddb::SubmissionProblem(*disc, *control); !problem.empty()) {
         std::fprintf(stderr, "velmora-cli: %s\n", problem.c_str());
         return kExitFailed;
     }

@@ -190,7 +190,7 @@ void SubmitWizard::OnSubmit() {
     cddb::CddbDisc checked = *disc_;
     checked.artist = artist_->text().toStdString();
     checked.title = title_->text().toStdString();
-    if (const std::string problem = cddb::SubmissionProblem(checked); !problem.empty()) {
+    if (const std::string problem = cddb::SubmissionProblem(checked, control_); !problem.empty()) {
         platform::ShowMessage(problem);
         return;
     }

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/settings.h"
+#include "cddb/cddb_control.h"
 #include "cdrom/cdrom_types.h"
 #include "pipeline/output_naming.h"
 #include "platform/files.h"
@@ -244,6 +245,7 @@ public:
         auto* user = Edit(this, 1128, Q(s.PROXYUSERNAME));
         auto* password = Edit(this, 1037, Q(s.PROXYPASSWORD));
         password->setEchoMode(QLineEdit::Password);
+        auto* server = Edit(this, 1084, Q(s.ServerURL), 1024);
         auto* timeout = NumberEdit(this, 1085, s.ServerTimeout);
         auto* folder = Edit(this, 1082, ShownFolder(s.CACHEDIRECTORY));
         auto* browse = ChooserButton(this, 1017, folder, choosers.folder);
@@ -262,6 +264,7 @@ public:
         proxyForm->addRow(UiText(Text::LabelProxyUsername), user);
         proxyForm->addRow(UiText(Text::LabelProxyPassword), password);
         auto* form = new QFormLayout;
+        form->addRow(UiText(Text::LabelCddbServer), server);
         form->addRow(UiText(Text::LabelServerTimeout), timeout);
         // Rows holding a layout get labels of their own so the accelerator reaches the field.
         form->addRow(Buddy(this, Text::LabelCacheDirectory, folder), Row({folder, browse}));
@@ -550,6 +553,15 @@ bool COptionsSheet::StoreCddb() {
         platform::ShowMessage(res::LoadString(57682), platform::MessageButtons::Ok, platform::MessageIcon::Warning);
         return false;
     }
+    // The server is a cddb.cgi address over HTTP or HTTPS; blank is the public server.
+    std::string server = S(TextOf(page, 1084).trimmed());
+    if (server.empty()) server = kDefaultCddbServerUrl;
+    if (!cddb::PlausibleServerUrl(server)) {
+        platform::ShowMessage("Please input the CDDB server as an http:// or https:// address!", platform::MessageButtons::Ok,
+                              platform::MessageIcon::Warning);
+        page->Control(1084)->setFocus();
+        return false;
+    }
     const std::string folder = TrimmedFolder(S(TextOf(page, 1082))) + "/";
     if (!platform::CreateDirectoryPath(folder)) {
         QString text = QString::fromUtf8(res::LoadString(res::kCannotCreateDirectory));
@@ -564,6 +576,7 @@ bool COptionsSheet::StoreCddb() {
     s.ServerTimeout = page->timeout;
     s.CacheSize = page->size;
     s.CACHEDIRECTORY = folder;
+    s.ServerURL = server;
     s.PROXYPASSWORD = S(TextOf(page, 1037));
     s.PROXYUSERNAME = S(TextOf(page, 1128));
     return true;

@@ -1,7 +1,8 @@
 // Fuzzing entry point for what a CDDB server sends: any bytes as a query, read or category
 // answer, and as the control's TOC text, parse without a crash, an overrun or a hang; every
 // kept value stays within its bound and is one line of text; a record that was read writes
-// back to xmcd lines of at most 256 bytes that read back to the same track titles.
+// back to xmcd lines of at most 256 bytes that read back to the same track titles and
+// extended data (an escape is never cut in two); any answer decodes to valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,9 @@ bool OneLine(const std::string& text, std::size_t limit) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    const std::string utf8 = AnswerAsUtf8(input);
+    Check(AnswerAsUtf8(utf8) == utf8);
 
     const QueryAnswer query = ParseQueryAnswer(input);
     Check(query.candidates.size() <= static_cast<std::size_t>(kMaxCandidates));
@@ -59,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(ParseXmcd(lines, 0, back));
     Check(back.offsets == r.offsets);
     for (std::size_t n = 0; n < r.offsets.size() && n < r.trackTitles.size(); ++n) Check(back.trackTitles[n] == r.trackTitles[n]);
+    Check(back.extd == r.extd);
     return 0;
 }

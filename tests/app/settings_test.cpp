@@ -52,7 +52,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndOneExitWritesEveryKeyInOrder) {
               "MPEGQuality=2\nVBRQuality=4\nCopyright=1\nOriginal=1\nPrivate=1\nWriteVBRHeader=1\nStereoMode=0\n"
               "\n[General]\nOutputFolder=" + h + "output\nOutputFormat=0\n"
               "\n[CDDB]\nPROXY=0\nPROXYHOST=\nProxyPort=80\nPROXYUSERNAME=\nPROXYPASSWORD=\nServerTimeout=120000\n"
-              "CacheSize=102400\nCACHEDIRECTORY=" + h + "CACHE\n"
+              "CacheSize=102400\nCACHEDIRECTORY=" + h + "CACHE\nServerURL=http://gnudb.gnudb.org:80/~cddb/cddb.cgi\n"
               "\n[CDROM]\nCDROMDriver=0\nDeleteSilence=0\nLeadingFrame=0\nTrailingFrame=0\nRetryTimes=5\n"
               "DisableAutoPlay=1\nStopPlayExit=1\nBufferSize=26\nDeviceType=0\n"
               "\n[COLOR]\nTextColor=65280\nTextSelColor=65535\nBackgroundColor=0\nStatusLineColor=11847880\n"

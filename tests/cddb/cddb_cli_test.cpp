@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSysInfo>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 #include "cddb/cddb_user.h"
@@ -83,9 +89,14 @@ TEST_F(CddbCliTest, QuerySavesTheExactMatchAsTheWizardDoes) {
     const std::string db = DiscDatabasePath(kDiscId);
     EXPECT_EQ(platform::GetProfileString(db, "DISC", "ARTIST", "", 256), "Nightjar");
     EXPECT_EQ(platform::GetProfileString(db, "TRACKS", "01", "", 256), "Perigee ✓");
-    // The user's login name says hello when nobody registered.
+    // Nobody registered: the login name on this machine says hello, and the user hears
+    // that the public server wants an address.
     ASSERT_FALSE(server_->Hellos().empty());
-    EXPECT_EQ(server_->Hellos()[0].find("Velmora"), server_->Hellos()[0].find(" localhost ") + 11);
+    const std::string host = QSysInfo::machineHostName().toStdString();
+    EXPECT_NE(server_->Hellos()[0].find(" " + (host.empty() ? std::string("localhost") : host) + " Velmora "),
+              std::string::npos)
+        << server_->Hellos()[0];
+    EXPECT_NE(r.out.find("no e-mail address is registered"), std::string::npos) << r.out;
 }
 
 TEST_F(CddbCliTest, CandidatesArePrintedAndOneCanBePicked) {
@@ -117,6 +128,45 @@ TEST_F(CddbCliTest, SubmitNeedsAnAddressAndTitlesThenSendsInTestMode) {
     ASSERT_EQ(server_->Submissions().size(), 1u);
     EXPECT_EQ(server_->Submissions()[0].headers.at("submit-mode"), "test");
     EXPECT_NE(server_->Submissions()[0].body.find("TTITLE0=Perigee"), std::string::npos);
+    // The record read by the query is corrected, one revision on (its cache outlives the
+    // process that read it).
+    EXPECT_NE(server_->Submissions()[0].body.find("# Revision: 4\n"), std::string::npos);
+}
+
+TEST_F(CddbCliTest, CtrlCCancelsTheQueryAndExits130) {
+    server_->SetFault(test::CddbTestServer::Fault::Silent, "cddb query");
+    const std::string out = home_.path("cli.out").string();
+    const std::string cli = test::BinDir() + "/velmora-cli";
+    const char* argv[] = {cli.c_str(), "cddb", "query", "-D", "E", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, cli.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    auto queried = [&] {
+        for (const std::string& c : server_->Commands())
+            if (c.rfind("cddb query", 0) == 0) return true;
+        return false;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!queried() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(queried());
+    ::kill(pid, SIGINT);
+    timer.restart();
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0 && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (timer.elapsed() >= 5000) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal";
+    EXPECT_EQ(WEXITSTATUS(status), 130) << test::ReadFile(out);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_NE(test::ReadFile(out).find("command cancelled before completion"), std::string::npos) << test::ReadFile(out);
 }
 
 TEST_F(CddbCliTest, FailuresSayWhyAndGenresList) {

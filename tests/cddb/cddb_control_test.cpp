@@ -5,9 +5,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <chrono>
 #include <deque>
+#include <filesystem>
 
 #include "app/settings.h"
+#include "cddb/cddb_apply.h"
 #include "cddb/cddb_control.h"
 #include "cddb/cddb_errors.h"
 #include "cddb/cddb_options.h"
@@ -101,7 +104,8 @@ TEST_F(CddbControlTest, ExactMatchComesWithTheWholeDisc) {
     ASSERT_EQ(server_->Commands().size(), 2u);
     EXPECT_EQ(server_->Commands()[0], "cddb query 0c000603 3 150 300 450 8");
     EXPECT_EQ(server_->Commands()[1], "cddb read rock 0c000603");
-    EXPECT_EQ(server_->Hellos()[0].rfind("Tester example.org Velmora ", 0), 0u) << server_->Hellos()[0];
+    // The registered address says hello, split at its '@' as user and host.
+    EXPECT_EQ(server_->Hellos()[0].rfind("tester example.org Velmora ", 0), 0u) << server_->Hellos()[0];
     EXPECT_FALSE(progress_.empty());
     EXPECT_EQ(progress_.front().state, progress::kConnecting);
 }
@@ -133,10 +137,13 @@ TEST_F(CddbControlTest, EveryMisbehaviourEndsWithItsStatusAndLosesNothing) {
         Fault fault;
         const char* command;
         std::int32_t status;
+        int delayMs = 3000;
     };
     const Case cases[] = {
         {Fault::Silent, "cddb query", status::kTimedOut},
         {Fault::Slow, "cddb read", status::kTimedOut},
+        // A byte every 300 ms never lets the idle time-out (1 s) run out; the deadline does.
+        {Fault::Trickle, "cddb query", status::kTimedOut, 300},
         {Fault::Drop, "cddb query", status::kReceiveFailed},
         {Fault::Malformed, "cddb query", status::kBadSyntax},
         {Fault::Huge, "cddb read", status::kTooLarge},
@@ -145,7 +152,7 @@ TEST_F(CddbControlTest, EveryMisbehaviourEndsWithItsStatusAndLosesNothing) {
     };
     for (const Case& c : cases) {
         control_->ClearCache(1);
-        server_->SetFault(c.fault, c.command, 3000);
+        server_->SetFault(c.fault, c.command, c.delayMs);
         const CompletionArgs a = Lookup(kExactToc);
         EXPECT_EQ(a.code, completion::kLookup);
         EXPECT_EQ(a.status, c.status) << static_cast<int>(c.fault) << ": " << FailedCompletionText(a.status);
@@ -201,6 +208,62 @@ TEST_F(CddbControlTest, TheCacheServesASecondLookupWithoutTheServer) {
     EXPECT_EQ(Lookup(kExactToc).status, status::kHttpError);
 }
 
+TEST_F(CddbControlTest, DamagedOrOldCachedAnswersAreAskedForAgain) {
+    ASSERT_EQ(Lookup(kExactToc).value.number, kExactMatch);
+    const std::filesystem::path cached = home_.path("cache/velmora-cddb/read-rock-0c000603.cddb");
+    ASSERT_TRUE(std::filesystem::exists(cached));
+    // Damaged: cut in the middle of the record.
+    test::WriteFile(cached, "210 rock 0c000603 CD database entry follows\r\nDTITLE=Nigh");
+    int requests = server_->Requests();
+    ASSERT_EQ(Lookup(kExactToc).value.number, kExactMatch);
+    EXPECT_EQ(control_->ExactMatch()->title, "Low Orbit");
+    EXPECT_EQ(server_->Commands().back(), "cddb read rock 0c000603");
+    EXPECT_EQ(server_->Requests(), requests + 1) << "the query itself still came from the cache";
+    // The server's answer replaced the damaged file.
+    requests = server_->Requests();
+    ASSERT_EQ(Lookup(kExactToc).value.number, kExactMatch);
+    EXPECT_EQ(server_->Requests(), requests);
+    // Old answers are asked for again.
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path("cache/velmora-cddb")))
+        std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() -
+                                                           std::chrono::hours(24 * (CddbCache::kMaxAgeDays + 1)));
+    ASSERT_EQ(Lookup(kExactToc).value.number, kExactMatch);
+    EXPECT_EQ(server_->Requests(), requests + 2);
+}
+
+TEST_F(CddbControlTest, RecordsAreStoredAsUtf8AndBoundedOnReading) {
+    // A server below level 6 answers in ISO-8859-1; the length in seconds is so large that
+    // in frames it wraps 32 bits into a plausible lead-out (779 frames).
+    constexpr const char* kToc = "150 225 300 375";  // 09000303
+    server_->AddRecord("jazz", 0x09000303,
+                       test::XmcdRecordText({150, 225, 300}, 57266241, 0x09000303, "Caf\xe9 Trio / M\xfcnchen",
+                                            {"TTITLE0=Gr\xfc\xdf Gott", "TTITLE1=b", "TTITLE2=c"}));
+    ASSERT_EQ(Lookup(kToc).value.number, kExactMatch);
+    DiscPtr disc = control_->ExactMatch();
+    EXPECT_EQ(disc->artist, "Café Trio");
+    EXPECT_EQ(disc->title, "München");
+    EXPECT_EQ(disc->Track(1)->title, "Grüß Gott");
+    EXPECT_EQ(disc->toc.leadOut, 375u) << "the lookup's own table of contents, not a wrapped length";
+    // What the cache keeps is UTF-8, and a submission sends it as such.
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path("cache/velmora-cddb")))
+        if (entry.path().filename().string().rfind("read-", 0) == 0) kept = test::ReadFile(entry.path());
+    EXPECT_NE(kept.find("DTITLE=Café Trio / München"), std::string::npos) << kept;
+}
+
+TEST_F(CddbControlTest, ServerComesFromTheSettingsUnlessTheEnvironmentNamesOne) {
+    unsetenv("VELMORA_CDDB_URL");
+    settings_.ServerURL = server_->Url();
+    ApplyCddbOptions(*control_, settings_);
+    EXPECT_EQ(Lookup(kExactToc).value.number, kExactMatch);
+    setenv("VELMORA_CDDB_URL", "http://127.0.0.1:1/~cddb/cddb.cgi", 1);
+    control_->ClearCache(1);
+    EXPECT_EQ(Lookup(kExactToc).status, status::kServerNotFound);
+    EXPECT_TRUE(PlausibleServerUrl("https://gnudb.gnudb.org/~cddb/cddb.cgi"));
+    for (const char* bad : {"", "gnudb.gnudb.org", "ftp://host/cddb.cgi", "http://", "http://host name/"})
+        EXPECT_FALSE(PlausibleServerUrl(bad)) << bad;
+}
+
 TEST_F(CddbControlTest, ThroughAProxyWithCredentialsAndNotOnceItIsOff) {
     test::CddbTestProxy proxy(*server_, "proxy user", "s3cret:pw");
     settings_.PROXY = 1;
@@ -250,11 +313,90 @@ TEST_F(CddbControlTest, SubmitsAnXmcdRecordWithTheSubmitHeaders) {
     EXPECT_EQ(back.trackTitles[2], "Part 3");
     EXPECT_EQ(back.offsets, (std::vector<std::uint32_t>{150, 300, 450}));
 
+    // An unknown genre is refused before anything is sent, naming the field.
+    disc->genreCode = "999";
+    EXPECT_NE(SubmissionProblem(*disc, *control_).find("CD Genre"), std::string::npos);
+    control_->SubmitDisc(disc, 1);
+    EXPECT_EQ(Next().status, status::kInvalidField);
+    EXPECT_EQ(server_->Submissions().size(), 1u);
+    disc->genreCode = "120";
+    EXPECT_EQ(SubmissionProblem(*disc, *control_), "");
+
     // Without an e-mail address nothing is sent.
     SaveCddbUser({"Tester", ""});
     control_->SubmitDisc(disc, 1);
     EXPECT_EQ(Next().status, status::kNoEmail);
     EXPECT_EQ(server_->Submissions().size(), 1u);
+}
+
+TEST_F(CddbControlTest, CorrectionsGoToTheRecordReadOneRevisionOn) {
+    control_->SetSubmitTestMode(true);
+    // The compilation is filed under misc although its DGENRE (Pop) belongs to rock.
+    ASSERT_EQ(Lookup(kSeveralToc).value.number, kSeveralMatches);
+    control_->FetchFullDisc(control_->MatchList()->Item(2), 1);
+    const CompletionArgs full = Next();
+    ASSERT_EQ(full.status, 0);
+    control_->SubmitDisc(full.value.disc, 1);
+    ASSERT_EQ(Next().status, 0);
+    // The same from the disc information alone, by a later control that finds the record
+    // in the cache.
+    control_ = std::make_unique<CCDDBControl>();
+    control_->SetEventSinks([this](const CompletionArgs& a) { done_.push_back(a); }, {});
+    control_->SetSubmitTestMode(true);
+    ApplyCddbOptions(*control_, settings_);
+    DiscInfo info;
+    info.Records[0].Artist = "Various";
+    info.Records[0].Album = "Second Candidate";
+    info.Records[0].GenreId = "121";
+    for (int n = 1; n <= 3; ++n) info.Records[n].Title = "t" + std::to_string(n);
+    control_->SubmitDisc(DiscForSubmission(*control_, kSeveralToc, info), 1);
+    ASSERT_EQ(Next().status, 0);
+
+    ASSERT_EQ(server_->Submissions().size(), 2u);
+    for (const auto& s : server_->Submissions()) {
+        EXPECT_EQ(s.headers.at("category"), "misc");
+        EXPECT_NE(s.body.find("# Revision: 4\n"), std::string::npos) << s.body;
+    }
+    // A disc the server does not have starts at revision 0 under its genre's category.
+    control_->SubmitDisc(DiscForSubmission(*control_, kExactToc, info), 1);
+    ASSERT_EQ(Next().status, 0);
+    EXPECT_EQ(server_->Submissions().back().headers.at("category"), "rock");
+    EXPECT_NE(server_->Submissions().back().body.find("# Revision: 0\n"), std::string::npos);
+}
+
+TEST_F(CddbControlTest, CompilationsKeepTheirTrackArtistsBothWays) {
+    control_->SetSubmitTestMode(true);
+    DiscInfo info;
+    MemoryTrackList rows;
+    info.Records[0].Artist = "Various";
+    const char* artists[] = {"Ann", "Bo", "Cy"};
+    for (int n = 1; n <= 3; ++n) {
+        info.Records[n].Artist = artists[n - 1];
+        TrackRow row;
+        row.itemData = n - 1;
+        rows.AppendRow(row);
+    }
+    // The server's record names one artist for the whole disc.
+    ASSERT_EQ(Lookup(kExactToc).value.number, kExactMatch);
+    ApplyCddbDisc(*control_->ExactMatch(), *control_, info, rows);
+    EXPECT_EQ(info.Records[0].Artist, "Nightjar");
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(info.Records[n].Artist, artists[n - 1]);
+    EXPECT_EQ(info.Records[3].Title, "Re-entry");
+
+    const DiscPtr disc = DiscForSubmission(*control_, kExactToc, info);
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc->perTrack, 1);
+    control_->SubmitDisc(disc, 1);
+    ASSERT_EQ(Next().status, 0);
+    const std::string& body = server_->Submissions().back().body;
+    EXPECT_NE(body.find("TTITLE0=Ann / Perigee\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("TTITLE2=Cy / Re-entry\n"), std::string::npos) << body;
+
+    // One artist on every track is an ordinary disc: the record's artist replaces it.
+    for (int n = 1; n <= 3; ++n) info.Records[n].Artist = "Someone";
+    ApplyCddbDisc(*control_->ExactMatch(), *control_, info, rows);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(info.Records[n].Artist, "Nightjar");
+    EXPECT_EQ(DiscForSubmission(*control_, kExactToc, info)->perTrack, 0);
 }
 
 TEST_F(CddbControlTest, GenreListIsFetchedOnceAndRegistrationIsAsked) {

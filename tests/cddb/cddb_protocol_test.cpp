@@ -2,6 +2,7 @@
 // shape a server sends (and some it should not), xmcd records both ways, status texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/settings.h"
@@ -178,6 +179,48 @@ TEST(CddbXmcdWriter, WritesBoundedLinesThatReadBack) {
     EXPECT_EQ(back.extd, r.extd);
 }
 
+TEST(CddbXmcdWriter, CutsLinesOutsideEscapesAndKeepsArtistsApartFromTitles) {
+    // An escape right before a run of bytes that is not UTF-8 once split the escape itself
+    // over two lines, which read back as a literal backslash and letter.
+    const std::string invalid(300, '\x80');
+    struct Case {
+        std::string artist, title;     // what is written
+        std::string readArtist, readTitle;  // what reads back
+    };
+    const Case dtitles[] = {
+        {"Nightjar", "\\" + invalid, "Nightjar", "\\" + invalid},
+        {"Nightjar", "x\\" + invalid, "Nightjar", "x\\" + invalid},
+        {"Nightjar", "Mono / Stereo", "Nightjar", "Mono / Stereo"},  // a title keeps the separator
+        {"AC /", "Live", "AC/", "Live"},                              // an artist cannot end in it
+        {"Ann / Bo", "Duets", "Ann/ Bo", "Duets"},
+    };
+    for (const Case& c : dtitles) {
+        XmcdRecord r;
+        r.offsets = {150};
+        r.lengthSeconds = 4;
+        r.discIds = {0x02000201};
+        r.artist = c.artist;
+        r.title = c.title;
+        r.trackTitles = {c.title};
+        r.extd = "\n" + invalid;  // a line break: written as the escape "\\n"
+        const std::vector<std::string> lines = AnswerLines(WriteXmcd(r, "test"));
+        for (const std::string& line : lines) EXPECT_LE(line.size(), kXmcdLineBytes);
+        XmcdRecord back;
+        ASSERT_TRUE(ParseXmcd(lines, 0, back));
+        EXPECT_EQ(back.artist, c.readArtist) << c.artist;
+        EXPECT_EQ(back.title, c.readTitle) << c.artist;
+        EXPECT_EQ(back.trackTitles, r.trackTitles);
+        EXPECT_EQ(back.extd, r.extd);
+    }
+}
+
+TEST(CddbAnswers, AnswersThatAreNotUtf8AreReadAsLatin1) {
+    EXPECT_EQ(AnswerAsUtf8("Caf\xe9 M\xfcller"), "Caf\xc3\xa9 M\xc3\xbcller");
+    EXPECT_EQ(AnswerAsUtf8("Café Müller ✓"), "Café Müller ✓") << "valid UTF-8 stays as it is";
+    EXPECT_EQ(AnswerAsUtf8("\xc3"), "\xc3\x83") << "a sequence cut short is not UTF-8";
+    EXPECT_EQ(AnswerAsUtf8(""), "");
+}
+
 TEST(CddbStatusText, FollowsTheTableAndNamesUnknownCodes) {
     EXPECT_EQ(FailedCompletionText(static_cast<std::int32_t>(0x82FC0007U)),
               "Command completed with FAILED result: no active command.");
@@ -200,6 +243,11 @@ TEST(CddbCache, ClearRemovesOnlyItsOwnFiles) {
     test::WriteFile(home.path("cache/velmora-cddb/notes.txt"), "kept");
     EXPECT_EQ(cache.Get(CddbCache::ReadKey("rock", 0x0c000603)).value_or(""), "210 rock 0c000603 x\r\n.\r\n");
     EXPECT_FALSE(cache.Put("../escape", "x")) << "a key never becomes a path outside the cache";
+    // An answer older than the cache keeps them is not served.
+    const std::string old = home.path("cache/velmora-cddb").string() + "/" + CddbCache::QueryKey("150 300 450 600") + ".cddb";
+    const auto age = std::chrono::hours(24 * (CddbCache::kMaxAgeDays + 1));
+    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - age);
+    EXPECT_FALSE(cache.Get(CddbCache::QueryKey("150 300 450 600")));
     EXPECT_EQ(cache.Clear(), 2);
     EXPECT_FALSE(cache.Get(CddbCache::ReadKey("rock", 0x0c000603)));
     EXPECT_TRUE(std::filesystem::exists(home.path("cache/mine.txt")));

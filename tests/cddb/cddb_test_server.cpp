@@ -27,7 +27,7 @@ QByteArray HttpResponse(int code, const QByteArray& body) {
 
 void ServeHttp(QTcpServer& server, QObject* owner,
                std::function<QByteArray(const QByteArray&, const QByteArray&, const std::map<std::string, std::string>&,
-                                        const QByteArray&, bool&, int&, bool&)>
+                                        const QByteArray&, bool&, int&, bool&, int&)>
                    handle) {
     QObject::connect(&server, &QTcpServer::newConnection, owner, [&server, handle] {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
@@ -52,11 +52,27 @@ void ServeHttp(QTcpServer& server, QObject* owner,
                 if (buffer->size() < end + 4 + length) return;
                 *done = true;
                 bool drop = false, silent = false;
-                int delay = 0;
-                const QByteArray answer =
-                    handle(first.value(0), first.value(1), headers, buffer->mid(end + 4, length), drop, delay, silent);
+                int delay = 0, trickle = 0;
+                const QByteArray answer = handle(first.value(0), first.value(1), headers, buffer->mid(end + 4, length),
+                                                 drop, delay, silent, trickle);
                 if (silent) return;  // keeps the connection open and says nothing
                 QPointer<QTcpSocket> guard(socket);
+                if (trickle > 0) {
+                    auto* timer = new QTimer(socket);
+                    auto sent = std::make_shared<qsizetype>(0);
+                    QObject::connect(timer, &QTimer::timeout, socket, [guard, answer, sent, timer] {
+                        if (!guard) return;
+                        if (*sent >= answer.size()) {
+                            timer->stop();
+                            guard->disconnectFromHost();
+                            return;
+                        }
+                        guard->write(answer.mid((*sent)++, 1));
+                        guard->flush();
+                    });
+                    timer->start(trickle);
+                    return;
+                }
                 auto send = [guard, answer, drop] {
                     if (!guard) return;
                     if (drop) {
@@ -78,8 +94,8 @@ void ServeHttp(QTcpServer& server, QObject* owner,
 CddbTestServer::CddbTestServer(quint16 port) {
     ServeHttp(server_, this,
               [this](const QByteArray& method, const QByteArray& target, const std::map<std::string, std::string>& headers,
-                     const QByteArray& body, bool& drop, int& delay, bool& silent) {
-                  return Answer(method, target, headers, body, drop, delay, silent);
+                     const QByteArray& body, bool& drop, int& delay, bool& silent, int& trickle) {
+                  return Answer(method, target, headers, body, drop, delay, silent, trickle);
               });
     server_.listen(QHostAddress::LocalHost, port);
 }
@@ -104,7 +120,7 @@ void CddbTestServer::SetFault(Fault fault, const std::string& command, int delay
 
 QByteArray CddbTestServer::Answer(const QByteArray& method, const QByteArray& target,
                                   const std::map<std::string, std::string>& headers, const QByteArray& body, bool& drop,
-                                  int& delayMs, bool& silent) {
+                                  int& delayMs, bool& silent, int& trickleMs) {
     ++requests_;
     const QUrl url(QString::fromUtf8(target));
     std::string command;
@@ -120,6 +136,7 @@ QByteArray CddbTestServer::Answer(const QByteArray& method, const QByteArray& ta
     if (faulty) {
         switch (fault_) {
         case Fault::Slow: delayMs = delayMs_; break;
+        case Fault::Trickle: trickleMs = delayMs_; break;
         case Fault::Silent: silent = true; return {};
         case Fault::Drop: drop = true; break;
         case Fault::Malformed: return HttpResponse(200, "this is not\r\nwhat a CDDB server says\r\n");
@@ -198,7 +215,7 @@ CddbTestProxy::CddbTestProxy(CddbTestServer& server, std::string user, std::stri
     : target_(server), credentials_(QByteArray::fromStdString(user + ":" + password).toBase64().toStdString()) {
     ServeHttp(server_, this,
               [this](const QByteArray& method, const QByteArray& target, const std::map<std::string, std::string>& headers,
-                     const QByteArray& body, bool& drop, int& delay, bool& silent) -> QByteArray {
+                     const QByteArray& body, bool& drop, int& delay, bool& silent, int& trickle) -> QByteArray {
                   const auto auth = headers.find("proxy-authorization");
                   if (auth == headers.end() || auth->second != "Basic " + credentials_) {
                       ++challenged_;
@@ -209,7 +226,7 @@ CddbTestProxy::CddbTestProxy(CddbTestServer& server, std::string user, std::stri
                   // An absolute URL arrives; the server answers its path and query.
                   const QUrl url(QString::fromUtf8(target));
                   return target_.Answer(method, url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), headers, body,
-                                        drop, delay, silent);
+                                        drop, delay, silent, trickle);
               });
     server_.listen(QHostAddress::LocalHost, 0);
 }

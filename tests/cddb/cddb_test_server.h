@@ -17,7 +17,9 @@ namespace velmora::test {
 class CddbTestServer : public QObject {
     Q_OBJECT
 public:
-    enum class Fault { None, Slow, Drop, Malformed, Huge, Status500, WrongDiscId, Silent };
+    // Trickle sends the answer one byte every `delayMs`, each byte in time for an idle
+    // time-out but the whole far too late.
+    enum class Fault { None, Slow, Drop, Malformed, Huge, Status500, WrongDiscId, Silent, Trickle };
 
     // Listens on `port` of the loopback address (0: any free port).
     explicit CddbTestServer(quint16 port = 0);
@@ -47,7 +49,7 @@ public:
 
     // Answers one whole HTTP request (request line, headers and body) as the server would.
     QByteArray Answer(const QByteArray& method, const QByteArray& target, const std::map<std::string, std::string>& headers,
-                      const QByteArray& body, bool& drop, int& delayMs, bool& silent);
+                      const QByteArray& body, bool& drop, int& delayMs, bool& silent, int& trickleMs);
 
 private:
     void OnConnection();
@@ -89,7 +91,7 @@ private:
 void ServeHttp(QTcpServer& server, QObject* owner,
                std::function<QByteArray(const QByteArray& method, const QByteArray& target,
                                         const std::map<std::string, std::string>& headers, const QByteArray& body,
-                                        bool& drop, int& delayMs, bool& silent)> handle);
+                                        bool& drop, int& delayMs, bool& silent, int& trickleMs)> handle);
 
 // Real-shaped records.
 std::string XmcdRecordText(const std::vector<std::uint32_t>& offsets, std::uint32_t seconds, std::uint32_t discId,

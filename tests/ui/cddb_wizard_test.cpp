@@ -3,6 +3,9 @@
 // music browser's hand-off, and Cancel during a slow answer.
 #include <QApplication>
 #include <QLineEdit>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -164,6 +167,35 @@ TEST_F(CddbWizardTest, CancelDuringASlowAnswerClosesAtOnce) {
     EXPECT_FALSE(window.CommandBusy());
 }
 
+TEST_F(CddbWizardTest, CancelWhileTheTocIsReadStartsNoLookup) {
+    Register();
+    AddDisc("rock", "A / B", {"TTITLE0=a", "TTITLE1=b", "TTITLE2=c"});
+    CMainDialog& window = Open();
+    std::atomic<bool> reading{false}, read{false};
+    cddb::CCDDBControl& control = window.CddbControl();
+    control.SetTocSource([&](std::uint32_t, cdrom::DiscToc& toc) {
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        toc.trackCount = 3;
+        for (int t = 0; t < 3; ++t) {
+            toc.tracks[t].start = 150u * t;
+            toc.tracks[t].end = 150u * (t + 1);
+        }
+        read = true;
+        return true;
+    });
+    WhileModal(window, kQueryCddb, [&] {
+        auto* d = Modal<CddbLookupDialog>();
+        ASSERT_TRUE(d && test::SpinUntil([&] { return reading.load(); }));
+        QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(test::SpinUntil([&] { return read.load(); }));
+    QTest::qWait(200);
+    for (const std::string& c : server_->Commands()) EXPECT_NE(c.rfind("cddb query", 0), 0u) << c;
+    EXPECT_FALSE(control.CommandRunning());
+    EXPECT_FALSE(window.CommandBusy());
+}
+
 TEST_F(CddbWizardTest, NoMatchOffersSubmitNewWhichChecksTheTitles) {
     Register();
     CMainDialog& window = Open();
@@ -198,7 +230,9 @@ TEST_F(CddbWizardTest, NoMatchOffersSubmitNewWhichChecksTheTitles) {
 
 TEST_F(CddbWizardTest, SubmitSendsTheConfirmedDiscAndKeepsIt) {
     Register();
-    AddDisc("rock", "Nightjar / Low Orbit", {"TTITLE0=Perigee", "TTITLE1=Apogee", "TTITLE2=Re-entry"});
+    // Filed under misc, though its DGENRE (Rock) is a category of its own: a correction
+    // goes to the record that was read.
+    AddDisc("misc", "Nightjar / Low Orbit", {"TTITLE0=Perigee", "TTITLE1=Apogee", "TTITLE2=Re-entry"});
     CMainDialog& window = Open();
     list_ = window.TrackListView();
     WhileModal(window, kQueryCddb, [&] {
@@ -222,7 +256,8 @@ TEST_F(CddbWizardTest, SubmitSendsTheConfirmedDiscAndKeepsIt) {
     ASSERT_EQ(server_->Submissions().size(), 1u);
     const auto& sub = server_->Submissions()[0];
     EXPECT_EQ(sub.headers.at("submit-mode"), "test");
-    EXPECT_EQ(sub.headers.at("category"), "rock");
+    EXPECT_EQ(sub.headers.at("category"), "misc");
+    EXPECT_NE(sub.body.find("# Revision: 4\n"), std::string::npos) << sub.body;
     EXPECT_NE(sub.body.find("DTITLE=Nightjar / Low Orbit (Remaster)"), std::string::npos);
     EXPECT_NE(sub.body.find("TTITLE2=Re-entry"), std::string::npos);
     EXPECT_FALSE(window.CommandBusy());
@@ -249,7 +284,7 @@ TEST_F(CddbWizardTest, FirstQueryAsksForRegistrationOnce) {
     EXPECT_TRUE(wizard);
     EXPECT_EQ(cddb::LoadCddbUser().email, "new@example.org");
     ASSERT_FALSE(server_->Hellos().empty());
-    EXPECT_EQ(server_->Hellos().back().rfind("New_User example.org Velmora", 0), 0u);
+    EXPECT_EQ(server_->Hellos().back().rfind("new example.org Velmora", 0), 0u);
 }
 
 TEST_F(CddbWizardTest, MusicBrowserHandsTheChosenCandidateOver) {

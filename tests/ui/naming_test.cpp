@@ -362,14 +362,24 @@ TEST_F(OptionsSheetTest, AutoplayFollowsTheBoxAfterOk) {
 TEST_F(OptionsSheetTest, OkPassesTheCddbPageToAnExistingControl) {
     CMainDialog& w = Open();
     ASSERT_FALSE(w.CddbControl().GetOptions()->useProxy);
+    shown_.clear();
     WhenOpen<COptionsSheet>([](COptionsSheet& sheet) {
         Get<QCheckBox>(sheet, 1079)->setChecked(true);
         Get<QLineEdit>(sheet, 1080)->setText("proxy.example");
+        EXPECT_EQ(Get<QLineEdit>(sheet, 1084)->text(), kDefaultCddbServerUrl);
+        // Not an address the control can send to: refused, the sheet stays.
+        Get<QLineEdit>(sheet, 1084)->setText("gnudb.gnudb.org");
+        sheet.OkButton()->click();
+        Get<QLineEdit>(sheet, 1084)->setText("https://cddb.example/~cddb/cddb.cgi");
         sheet.OkButton()->click();
     });
     w.RunCommand(cmd::kOptions);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].find("CDDB server"), std::string::npos) << shown_[0];
     EXPECT_TRUE(w.CddbControl().GetOptions()->useProxy);
     EXPECT_EQ(w.CddbControl().GetOptions()->proxyHost, "proxy.example");
+    EXPECT_EQ(Settings().ServerURL, "https://cddb.example/~cddb/cddb.cgi");
+    EXPECT_EQ(w.CddbControl().GetOptions()->serverUrl, "https://cddb.example/~cddb/cddb.cgi");
 }
 
 TEST_F(OptionsSheetTest, EngineChangeFallsBackToTheOldEngineWithItsMessage) {
