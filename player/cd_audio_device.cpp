@@ -331,7 +331,8 @@ void PlayThread(Device* d) {
         }
         if (pendingSamples == 0 && queuedTo < end) {
             // The reader is behind (a slow or retrying drive): the output runs dry meanwhile.
-            d->wake.wait_for(lock, std::chrono::milliseconds(kPollMs));
+            // Its next chunk and every command wake this wait.
+            d->wake.wait(lock);
             continue;
         }
 

@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
         const std::uint32_t track = 1 + r % 4;
         const std::uint32_t from = PackTmsf(track, 0, 1, 0);
         CdAudioStop(id);
+        // Stop does not wait for a read at the drive; let it return, so that the figure is
+        // the start of a play on an idle drive.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         const auto t0 = Clock::now();
         CdAudioPlay(id, from, PackTmsf(track, 0, 10, 0), 0);
         std::uint32_t at = from;
