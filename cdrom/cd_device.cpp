@@ -42,6 +42,14 @@ void CdDevice::EnumerateDrives() {
     }
 }
 
+void CdDevice::CopyDriveList(const CdDevice& other) {
+    driveCount_ = other.driveCount_;
+    letters_ = other.letters_;
+    paths_ = other.paths_;
+    accessPaths_ = other.accessPaths_;
+    identities_ = other.identities_;
+}
+
 void CdDevice::SetCurrentDrive(int index) {
     if (index < 0 || index >= driveCount_) return;
     selected_ = index;

@@ -25,6 +25,9 @@ public:
     // Finds the CD-ROM drives, real and virtual (at most eight, in letter order), each with
     // its own access path. Clears the list first.
     void EnumerateDrives();
+    // Takes over the drive list (letters, paths, access paths, identities) `other` found,
+    // instead of looking for the drives again.
+    void CopyDriveList(const CdDevice& other);
     // Start-up choice before OpenCdDevice: selected index and current drive letter. An
     // index outside the list is ignored.
     void SetCurrentDrive(int index);

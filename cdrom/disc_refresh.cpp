@@ -4,7 +4,7 @@
 namespace velmora::cdrom {
 
 bool RefreshDisc(CdDevice& device, DiscToc& toc, DiscInfo& info, TrackList& list,
-                 const std::function<void()>& bringPlayer) {
+                 const PlayerBringer& bringPlayer) {
     return RefreshDisc(device, toc, info, list, DiscInfoLoader(&LoadDiscInfo), bringPlayer);
 }
 

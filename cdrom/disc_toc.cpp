@@ -119,10 +119,11 @@ std::string TocClipboardText(const std::vector<TrackRow>& rows) {
 }
 
 bool RefreshDisc(CdDevice& device, DiscToc& toc, DiscInfo& info, TrackList& list, const DiscInfoLoader& loader,
-                 const std::function<void()>& bringPlayer) {
+                 const PlayerBringer& bringPlayer) {
     list.Clear();
-    if (bringPlayer) bringPlayer();
-    if (!ReadDiscToc(device, toc)) return false;
+    const bool read = ReadDiscToc(device, toc);
+    if (bringPlayer) bringPlayer(toc);
+    if (!read) return false;
     const std::vector<TrackRow> rows = BuildTocRows(toc);
     if (loader && !loader(toc.discId, TocTrackNumbers(toc), info)) return false;
     for (TrackRow row : rows) {

@@ -77,12 +77,16 @@ std::string TocClipboardText(const std::vector<TrackRow>& rows);
 // the refresh and leaves the list empty.
 using DiscInfoLoader = std::function<bool(std::uint32_t, const std::vector<int>&, DiscInfo&)>;
 
-// Refresh disc: clears the list, brings the player to the current drive (`bringPlayer`,
-// when given), reads the TOC, loads the disc information and appends one row per track
-// with the stored title. False when no readable disc or the information cannot be loaded;
-// the list then stays empty.
+// Brings the player to the current drive, handed the table of contents just read
+// (`readOk` false when no disc answered), so that it need not read it again.
+using PlayerBringer = std::function<void(const DiscToc&)>;
+
+// Refresh disc: clears the list, reads the TOC once, brings the player to the current
+// drive with it (`bringPlayer`, when given), loads the disc information and appends one
+// row per track with the stored title. False when no readable disc or the information
+// cannot be loaded; the list then stays empty.
 bool RefreshDisc(CdDevice& device, DiscToc& toc, DiscInfo& info, TrackList& list, const DiscInfoLoader& loader,
-                 const std::function<void()>& bringPlayer = {});
+                 const PlayerBringer& bringPlayer = {});
 
 }  // namespace velmora::cdrom
 
@@ -91,6 +95,6 @@ namespace velmora::cdrom {
 // The refresh with the disc database's own loader (available when the disc information
 // library is part of the build).
 bool RefreshDisc(CdDevice& device, DiscToc& toc, DiscInfo& info, TrackList& list,
-                 const std::function<void()>& bringPlayer = {});
+                 const PlayerBringer& bringPlayer = {});
 
 }  // namespace velmora::cdrom

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -20,21 +25,59 @@ namespace velmora::player {
 namespace {
 
 using cdrom::kFrameBytes;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kSamplesPerFrame = kFrameBytes / platform::kPcmFrameBytes;  // 588
 // One read: a third of a second, well inside the 255 frames a read may ask for. The first
 // read of a play is shorter, so that sound starts soon even from a slow drive.
 constexpr std::uint32_t kChunkFrames = 25;
 constexpr std::uint32_t kFirstChunkFrames = 5;
-// The output's buffer: what the reader keeps queued ahead of the sound.
+// Chunks the reader keeps read ahead of the one being written.
+constexpr std::size_t kChunksAhead = 2;
+// The output's buffer: what the writer keeps queued ahead of the sound.
 constexpr unsigned kOutputBufferMs = 1500;
-// How long the thread waits for room before it looks at its commands again; bounds the
-// time a stop or pause takes.
+constexpr long kOutputBufferSamples = static_cast<long>(platform::kPcmRate) * kOutputBufferMs / 1000;
+// How long the writer waits for room or for the reader before it looks at its commands
+// again; bounds the time a command takes.
 constexpr int kPollMs = 20;
+// Time allowed beyond what the output still held at the last write before a play counts
+// as heard to its end, for outputs whose reported delay never comes down to 0.
+constexpr auto kDrainMargin = std::chrono::milliseconds(250);
 
 std::atomic<bool> g_silentOutput{false};
+std::mutex g_hookMutex;
+std::function<std::unique_ptr<platform::PcmOutput>()> g_outputFactory;
+const platform::CorvaneClient* g_corvaneClient = nullptr;
 
 enum class Mode { Idle, Playing, Paused };
+
+// Audio read for the writer; a chunk the drive could not read holds silence.
+struct Chunk {
+    std::uint32_t lba = 0;
+    std::uint32_t frames = 0;
+    std::vector<std::uint8_t> data;
+};
+
+// A run of unreadable frames, told in one log line when it ends.
+struct UnreadableStretch {
+    std::uint32_t first = 0, end = 0;
+    std::string reason;
+
+    void Add(std::uint32_t lba, std::uint32_t frames, std::string why, char letter) {
+        if (end != first && lba != end) Report(letter);
+        if (end == first) {
+            first = lba;
+            reason = std::move(why);
+        }
+        end = lba + frames;
+    }
+    void Report(char letter) {
+        if (end == first) return;
+        std::fprintf(stderr, "Velmora: CD player: frames %u to %u of drive %c unreadable (%s); played as silence\n",
+                     first, end - 1, letter, reason.c_str());
+        first = end = 0;
+    }
+};
 
 struct Device {
     std::uint32_t id = 0;
@@ -43,38 +86,80 @@ struct Device {
 
     std::mutex mutex;  // guards everything below
     cdrom::DiscToc toc;
-    std::condition_variable wake;  // commands for the thread
-    std::condition_variable acked;  // the thread has taken a command
-    std::thread thread;
+    std::condition_variable wake;        // commands and read chunks for the writer
+    std::condition_variable acked;       // the writer has taken a command
+    std::condition_variable readerWake;  // work for the reader
+    std::thread writer;
+    std::thread reader;
     bool quit = false;
     Mode mode = Mode::Idle;
     std::uint64_t generation = 0;  // every command that changes what plays counts up
-    std::uint64_t taken = 0;       // the generation the thread last took
+    std::uint64_t taken = 0;       // the generation the writer last took
     std::uint32_t from = 0, to = 0;  // LBA range of the play, `to` exclusive
     std::uint32_t position = 0;      // LBA played up to
     platform::WindowHandle notify = 0;
     bool completed = false;
 
+    // The reader's work: the run it reads for (0: none) and the next frames to read.
+    std::uint64_t readRun = 0;
+    std::uint32_t readStart = 0, readNext = 0, readEnd = 0;
+    std::deque<Chunk> readAhead;
+    bool reading = false;        // a command of the reader is at the drive
+    bool ejectQueued = false;    // the reader opens the door after its read
+    bool ejectRunning = false;   // a caller opens the door; the reader waits
+    bool readerDone = false;
+
+    // The drive is busy with the reader's command: requests that would queue behind it
+    // answer from what is known instead.
+    bool DriveBusy() const { return reading || ejectQueued; }
+
     ~Device() {
-        // Closed devices have ended their thread; one left open at exit ends it here.
-        if (!thread.joinable()) return;
         {
             std::lock_guard<std::mutex> lock(mutex);
             quit = true;
             wake.notify_all();
+            readerWake.notify_all();
         }
-        thread.join();
+        if (writer.joinable()) writer.join();
+        if (reader.joinable()) reader.join();
     }
 };
 
 std::mutex g_tableMutex;
 std::map<std::uint32_t, std::shared_ptr<Device>> g_devices;
+// Closed devices whose reader was still at the drive; they go once it has finished.
+std::vector<std::shared_ptr<Device>> g_retired;
 std::uint32_t g_lastId = 0;
 
 std::shared_ptr<Device> Find(std::uint32_t id) {
     std::lock_guard<std::mutex> lock(g_tableMutex);
     auto it = g_devices.find(id);
     return it == g_devices.end() ? nullptr : it->second;
+}
+
+// Ends the closed devices whose reader has finished (their threads have returned).
+void SweepRetired() {
+    std::vector<std::shared_ptr<Device>> finished;
+    {
+        std::lock_guard<std::mutex> table(g_tableMutex);
+        for (auto it = g_retired.begin(); it != g_retired.end();) {
+            std::lock_guard<std::mutex> lock((*it)->mutex);
+            if ((*it)->readerDone) {
+                finished.push_back(std::move(*it));
+                it = g_retired.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+std::unique_ptr<platform::PcmOutput> MakeOutput() {
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        if (g_outputFactory) return g_outputFactory();
+    }
+    return g_silentOutput.load() ? platform::OpenSilentSink(kOutputBufferMs) : platform::OpenPcmOutput(kOutputBufferMs);
 }
 
 std::uint32_t LeadOut(const cdrom::DiscToc& toc) { return toc.trackCount > 0 ? toc.tracks[toc.trackCount - 1].end : 0; }
@@ -103,27 +188,104 @@ std::uint32_t LbaToTmsf(const Device& d, std::uint32_t lba) {
     return PackTmsf(static_cast<std::uint32_t>(row + 1), at.minute, at.second, at.frame);
 }
 
-// Tells the thread about a new command and waits until it has taken it.
+// Tells the writer about a new command and waits until it has taken it. The writer never
+// waits for the drive, so this takes at most one of its polls, whatever the drive does.
 void Command(Device& d, std::unique_lock<std::mutex>& lock) {
     ++d.generation;
     d.completed = false;
-    if (!d.thread.joinable()) return;
+    if (!d.writer.joinable()) return;
     d.wake.notify_all();
     d.acked.wait(lock, [&d] { return d.taken == d.generation; });
 }
 
-// The playing thread: reads the range chunk by chunk through the drive's read command and
-// keeps the output's buffer full; on a command it drops what is queued and notes the
-// exact position heard.
+// Points the reader at a new run (0: none); what it read for an earlier run is dropped,
+// and a read still at the drive is dropped when it returns.
+void ReadFor(Device& d, std::uint64_t run, std::uint32_t start, std::uint32_t end) {
+    d.readRun = run;
+    d.readStart = d.readNext = start;
+    d.readEnd = end;
+    d.readAhead.clear();
+    d.readerWake.notify_all();
+}
+
+bool OpenDoor(Device& d) {
+    cdrom::ScsiCommand eject;
+    eject.cdb[0] = scsi::kStartStopUnit;
+    eject.cdb[4] = 0x02;  // load/eject with start 0: open the door
+    eject.cdbLength = 6;
+    eject.direction = cdrom::DataDirection::ToDrive;
+    return d.drive.Execute(eject);
+}
+
+// The reader: reads the run's frames chunk by chunk through the drive's audio read, a few
+// chunks ahead of the writer. It alone waits for the drive; a command only repoints it,
+// and a chunk that comes back for a run that is no longer wanted is dropped. A chunk the
+// drive cannot read becomes silence, so the play goes on (and ends, and the next track
+// follows) past a damaged spot.
+void ReadThread(Device* d) {
+    UnreadableStretch unreadable;
+    std::unique_lock<std::mutex> lock(d->mutex);
+    for (;;) {
+        if (d->ejectQueued) {
+            d->ejectQueued = false;
+            d->reading = true;
+            lock.unlock();
+            OpenDoor(*d);
+            lock.lock();
+            d->reading = false;
+            continue;
+        }
+        if (d->quit) break;
+        const bool wanted = d->readRun != 0 && d->readNext < d->readEnd && d->readAhead.size() < kChunksAhead &&
+                            !d->ejectRunning;
+        if (!wanted) {
+            unreadable.Report(d->letter);
+            d->readerWake.wait(lock);
+            continue;
+        }
+        const std::uint64_t run = d->readRun;
+        Chunk chunk;
+        chunk.lba = d->readNext;
+        chunk.frames = std::min(chunk.lba == d->readStart ? kFirstChunkFrames : kChunkFrames, d->readEnd - chunk.lba);
+        d->reading = true;
+        lock.unlock();
+
+        chunk.data.assign(static_cast<std::size_t>(chunk.frames) * kFrameBytes, 0);
+        const cdrom::ReadRequest request{chunk.lba, chunk.frames, chunk.frames * static_cast<std::uint32_t>(kFrameBytes),
+                                         chunk.data.data()};
+        const bool read = d->drive.ReadAudio(request);
+        std::string why;
+        if (!read) {
+            // A drive may have filled part of the buffer before it failed.
+            std::fill(chunk.data.begin(), chunk.data.end(), 0);
+            why = d->drive.LastFailureText();
+        }
+
+        lock.lock();
+        d->reading = false;
+        if (run != d->readRun) continue;  // stopped or superseded while at the drive
+        if (read) unreadable.Report(d->letter);
+        else unreadable.Add(chunk.lba, chunk.frames, std::move(why), d->letter);
+        d->readNext += chunk.frames;
+        d->readAhead.push_back(std::move(chunk));
+        d->wake.notify_all();
+    }
+    unreadable.Report(d->letter);
+    d->readerDone = true;
+}
+
+// The writer: keeps the output's buffer full from the reader's chunks; on a command it
+// drops what is queued and notes the exact position heard. It never waits for the drive.
 void PlayThread(Device* d) {
-    std::unique_ptr<platform::PcmOutput> out =
-        g_silentOutput.load() ? platform::OpenSilentSink(kOutputBufferMs) : platform::OpenPcmOutput(kOutputBufferMs);
-    std::vector<std::uint8_t> chunk(kChunkFrames * kFrameBytes);
+    std::unique_ptr<platform::PcmOutput> out = MakeOutput();
+    Chunk current;
     std::uint64_t running = 0;
     bool active = false;
-    std::uint32_t start = 0, next = 0, end = 0;  // LBAs: first of the run, next to read, end
-    long long written = 0;                        // samples written in this run
+    std::uint32_t start = 0, end = 0;  // LBAs: first of the run, end
+    std::uint32_t queuedTo = 0;        // LBA after the last chunk taken from the reader
+    long long written = 0;             // samples written in this run
     std::uint32_t pendingOffset = 0, pendingSamples = 0;
+    Clock::time_point drainedBy{};     // when the output must have played what it holds
     platform::WindowHandle notify = 0;
 
     auto heard = [&] {
@@ -138,16 +300,18 @@ void PlayThread(Device* d) {
                 d->position = heard();
                 out->Drop();
                 active = false;
+                ReadFor(*d, 0, 0, 0);
             }
             if (d->mode == Mode::Playing && running != d->generation) {
                 running = d->generation;
-                start = next = d->from;
+                start = queuedTo = d->from;
                 end = d->to;
                 written = 0;
                 pendingSamples = 0;
                 notify = d->notify;
                 d->position = start;
                 active = true;
+                ReadFor(*d, running, start, end);
             }
             d->taken = d->generation;
             d->acked.notify_all();
@@ -157,40 +321,53 @@ void PlayThread(Device* d) {
             }
         }
 
+        if (pendingSamples == 0 && !d->readAhead.empty()) {
+            current = std::move(d->readAhead.front());
+            d->readAhead.pop_front();
+            d->readerWake.notify_all();
+            queuedTo = current.lba + current.frames;
+            pendingOffset = 0;
+            pendingSamples = current.frames * kSamplesPerFrame;
+        }
+        if (pendingSamples == 0 && queuedTo < end) {
+            // The reader is behind (a slow or retrying drive): the output runs dry meanwhile.
+            // Its next chunk and every command wake this wait.
+            d->wake.wait(lock);
+            continue;
+        }
+
         lock.unlock();
         bool failed = false;
         bool finished = false;
-        if (pendingSamples == 0 && next < end) {
-            const std::uint32_t frames = std::min(next == start ? kFirstChunkFrames : kChunkFrames, end - next);
-            cdrom::ReadRequest request{next, frames, frames * static_cast<std::uint32_t>(kFrameBytes), chunk.data()};
-            failed = !d->drive.ReadAudio(request);
-            if (!failed) {
-                next += frames;
-                pendingOffset = 0;
-                pendingSamples = frames * kSamplesPerFrame;
-            }
-        }
-        if (!failed && pendingSamples > 0) {
+        if (pendingSamples > 0) {
             const long room = out->WaitForRoom(kPollMs);
             if (room < 0) {
                 failed = true;
             } else if (room > 0) {
                 const std::uint32_t n = std::min<std::uint32_t>(pendingSamples, static_cast<std::uint32_t>(room));
                 lock.lock();
-                const bool current = d->generation == running && d->mode == Mode::Playing;
+                const bool now = d->generation == running && d->mode == Mode::Playing;
                 lock.unlock();
-                if (current) {
-                    failed = !out->Write(chunk.data() + pendingOffset * platform::kPcmFrameBytes, n);
+                if (now) {
+                    failed = !out->Write(current.data.data() + pendingOffset * platform::kPcmFrameBytes, n);
                     written += n;
                     pendingOffset += n;
                     pendingSamples -= n;
+                    // The output cannot hold more than its buffer nor more than this run
+                    // wrote, whatever delay it reports.
+                    const long held = std::clamp<long>(out->Delay(), 0,
+                                                       static_cast<long>(std::min<long long>(written, kOutputBufferSamples)));
+                    drainedBy = Clock::now() + std::chrono::microseconds(held * 1000000LL / platform::kPcmRate) +
+                                kDrainMargin;
                 }
             }
-        } else if (!failed && next >= end) {
-            // All queued: let the last frames play out, then the play has ended.
+        } else {
+            // All queued: let the last frames play out, then the play has ended. The output
+            // says so by its delay reaching 0, or the clock does once the time it needs for
+            // what it held at the last write has passed.
             out->Flush();
             const long delay = out->Delay();
-            finished = delay == 0;
+            finished = delay == 0 || Clock::now() >= drainedBy;
             if (!finished)
                 std::this_thread::sleep_for(std::chrono::milliseconds(
                     std::clamp<long>(delay * 1000 / platform::kPcmRate, 1, kPollMs)));
@@ -199,9 +376,11 @@ void PlayThread(Device* d) {
         if (!active || d->generation != running || d->mode != Mode::Playing) continue;
         d->position = heard();
         if (failed || finished) {
-            // A failed play ends quietly; only a play heard to its end is reported.
+            // An output that fails ends the play quietly; only a play heard to its end is
+            // reported.
             out->Drop();
             active = false;
+            ReadFor(*d, 0, 0, 0);
             d->mode = Mode::Idle;
             d->position = finished ? end : d->position;
             if (finished) {
@@ -217,10 +396,27 @@ void PlayThread(Device* d) {
 
 void CdAudioUseSilentOutput(bool silent) { g_silentOutput.store(silent); }
 
-std::uint32_t CdAudioOpen(char driveLetter, std::uint32_t& id) {
+void CdAudioUseOutput(std::function<std::unique_ptr<platform::PcmOutput>()> make) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_outputFactory = std::move(make);
+}
+
+void CdAudioUseCorvaneClient(const platform::CorvaneClient* client) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_corvaneClient = client;
+}
+
+std::uint32_t CdAudioOpen(char driveLetter, std::uint32_t& id, const cdrom::CdDevice* listed,
+                          const cdrom::DiscToc* toc) {
     id = 0;
+    SweepRetired();
     auto d = std::make_shared<Device>();
-    d->drive.EnumerateDrives();
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        if (g_corvaneClient) d->drive.SetCorvaneClient(g_corvaneClient);
+    }
+    if (listed) d->drive.CopyDriveList(*listed);
+    else d->drive.EnumerateDrives();
     const int index = d->drive.IndexOfLetter(driveLetter);
     if (index < 0) return kDeviceNoDrive;
     d->drive.SetDriveType(cdrom::DriveTypeFromSetting(Settings().DeviceType));
@@ -228,7 +424,9 @@ std::uint32_t CdAudioOpen(char driveLetter, std::uint32_t& id) {
     d->letter = driveLetter;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
-        ReadToc(*d);  // an empty drive opens too; Ready tells when a disc came
+        // An empty drive opens too; Ready tells when a disc came.
+        if (toc) d->toc = *toc;
+        else ReadToc(*d);
     }
     std::lock_guard<std::mutex> lock(g_tableMutex);
     do {
@@ -250,11 +448,27 @@ std::uint32_t CdAudioClose(std::uint32_t id) {
         g_devices.erase(it);
     }
     {
-        std::unique_lock<std::mutex> lock(d->mutex);
+        std::lock_guard<std::mutex> lock(d->mutex);
         d->mode = Mode::Idle;
-        Command(*d, lock);
+        ++d->generation;
+        d->quit = true;
+        d->wake.notify_all();
+        d->readerWake.notify_all();
     }
-    d.reset();  // the thread ends with the device
+    // The writer ends within a poll and closes the output with it. A reader still at the
+    // drive is not waited for: the device goes once its command has returned.
+    if (d->writer.joinable()) d->writer.join();
+    bool readerBusy = false;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        readerBusy = d->DriveBusy();
+    }
+    if (readerBusy) {
+        std::lock_guard<std::mutex> lock(g_tableMutex);
+        g_retired.push_back(std::move(d));
+    }
+    d.reset();
+    SweepRetired();
     return kDeviceOk;
 }
 
@@ -292,12 +506,20 @@ std::uint32_t CdAudioResume(std::uint32_t id) {
 std::uint32_t CdAudioEject(std::uint32_t id) {
     std::shared_ptr<Device> d = Find(id);
     if (!d) return kDeviceInvalidId;
-    cdrom::ScsiCommand eject;
-    eject.cdb[0] = scsi::kStartStopUnit;
-    eject.cdb[4] = 0x02;  // load/eject with start 0: open the door
-    eject.cdbLength = 6;
-    eject.direction = cdrom::DataDirection::ToDrive;
-    return d->drive.Execute(eject) ? kDeviceOk : kDeviceHardware;
+    std::unique_lock<std::mutex> lock(d->mutex);
+    if (d->DriveBusy()) {
+        // The reader is at the drive: it opens the door when its command returns.
+        d->ejectQueued = true;
+        d->readerWake.notify_all();
+        return kDeviceOk;
+    }
+    d->ejectRunning = true;  // the reader starts no read meanwhile
+    lock.unlock();
+    const bool opened = OpenDoor(*d);
+    lock.lock();
+    d->ejectRunning = false;
+    d->readerWake.notify_all();
+    return opened ? kDeviceOk : kDeviceHardware;
 }
 
 std::uint32_t CdAudioReady(std::uint32_t id, bool& ready) {
@@ -306,7 +528,7 @@ std::uint32_t CdAudioReady(std::uint32_t id, bool& ready) {
     if (!d) return kDeviceInvalidId;
     std::lock_guard<std::mutex> lock(d->mutex);
     // While it plays the disc is there; the table is not read again under the reader.
-    ready = d->mode != Mode::Idle ? d->toc.readOk : ReadToc(*d);
+    ready = d->mode != Mode::Idle || d->DriveBusy() ? d->toc.readOk : ReadToc(*d);
     return kDeviceOk;
 }
 
@@ -327,7 +549,7 @@ std::uint32_t CdAudioTrackCount(std::uint32_t id, int& count) {
     std::shared_ptr<Device> d = Find(id);
     if (!d) return kDeviceInvalidId;
     std::lock_guard<std::mutex> lock(d->mutex);
-    if (d->mode == Mode::Idle) ReadToc(*d);
+    // The table read at open or by the last Ready.
     if (!d->toc.readOk) return kDeviceNotReady;
     count = d->toc.trackCount;
     return kDeviceOk;
@@ -378,8 +600,20 @@ std::uint32_t CdAudioPlay(std::uint32_t id, std::uint32_t fromTmsf, std::uint32_
     d->to = to;
     d->notify = notify;
     d->mode = Mode::Playing;
-    if (!d->thread.joinable()) d->thread = std::thread(PlayThread, d.get());
+    if (!d->writer.joinable()) {
+        d->writer = std::thread(PlayThread, d.get());
+        d->reader = std::thread(ReadThread, d.get());
+    }
     Command(*d, lock);
+    return kDeviceOk;
+}
+
+std::uint32_t CdAudioSetDriveType(std::uint32_t id, cdrom::DriveType type) {
+    std::shared_ptr<Device> d = Find(id);
+    if (!d) return kDeviceInvalidId;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    // The same type again would only make a drive that needs it select its mode anew.
+    if (d->drive.driveType() != type) d->drive.SetDriveType(type);
     return kDeviceOk;
 }
 
@@ -405,7 +639,7 @@ bool CdAudioDeviceToc(std::uint32_t deviceId, cdrom::DiscToc& toc) {
     if (!d) return false;
     std::lock_guard<std::mutex> lock(d->mutex);
     // Reading the table again while the device plays would only compete with the reader.
-    if (d->mode == Mode::Idle && !ReadToc(*d)) return false;
+    if (d->mode == Mode::Idle && !d->DriveBusy() && !ReadToc(*d)) return false;
     if (!d->toc.readOk) return false;
     toc = d->toc;
     return true;

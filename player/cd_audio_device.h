@@ -9,10 +9,22 @@
 // player panel expects them: TMSF = track | minutes << 8 | seconds << 16 | frames << 24,
 // lengths MSF = minutes | seconds << 8 | frames << 16.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "cdrom/cdrom_types.h"
 #include "cdrom/disc_toc.h"
 #include "platform/window_messages.h"
+
+namespace velmora::platform {
+class CorvaneClient;
+class PcmOutput;
+}  // namespace velmora::platform
+
+namespace velmora::cdrom {
+class CdDevice;
+}  // namespace velmora::cdrom
 
 namespace velmora::player {
 
@@ -46,22 +58,31 @@ inline constexpr std::uint32_t MsfSecond(std::uint32_t v) { return (v >> 8) & 0x
 inline constexpr std::uint32_t MsfFrame(std::uint32_t v) { return (v >> 16) & 0xFF; }
 
 // Opens the device for the drive with `driveLetter`; `id` receives the new device id.
-std::uint32_t CdAudioOpen(char driveLetter, std::uint32_t& id);
-// Stops playing and closes; the id is free afterwards.
+// A caller that has just listed the drives (`listed`) or read the disc's table of
+// contents (`toc`) hands them over; otherwise the device lists and reads for itself.
+std::uint32_t CdAudioOpen(char driveLetter, std::uint32_t& id, const cdrom::CdDevice* listed = nullptr,
+                          const cdrom::DiscToc* toc = nullptr);
+// Stops playing and closes; the id is free afterwards. A read still at the drive is not
+// waited for.
 std::uint32_t CdAudioClose(std::uint32_t id);
-// Stop, pause and resume return once the output follows them.
+// Stop, pause and resume return once the output follows them, never waiting for a read
+// at the drive (the drive is read on a thread of its own, a few reads ahead).
 std::uint32_t CdAudioStop(std::uint32_t id);
 std::uint32_t CdAudioPause(std::uint32_t id);
 std::uint32_t CdAudioResume(std::uint32_t id);
-// Opens the drive door (START STOP UNIT, load/eject).
+// Opens the drive door (START STOP UNIT, load/eject); while a read is at the drive the
+// door opens after it and the call returns at once.
 std::uint32_t CdAudioEject(std::uint32_t id);
-// Reads the table of contents again; `ready` tells whether a disc answered.
+// Reads the table of contents again; `ready` tells whether a disc answered. While the
+// device plays, or a read is at the drive, the table known is the answer.
 std::uint32_t CdAudioReady(std::uint32_t id, bool& ready);
 // Switches positions to track/minute/second/frame (the only format the device reports).
 std::uint32_t CdAudioSetTimeFormat(std::uint32_t id);
 // The position played (TMSF), exact to the frame while paused or stopped.
 std::uint32_t CdAudioPosition(std::uint32_t id, std::uint32_t& tmsf);
-// The track table of the disc: count, then per track (1-based) its kind, start and length.
+// The audio read command set of the drive (the Options' drive type), from the next read.
+std::uint32_t CdAudioSetDriveType(std::uint32_t id, cdrom::DriveType type);
+// The track table of the disc as read at open or by the last Ready: count, then per track (1-based) its kind, start and length.
 std::uint32_t CdAudioTrackCount(std::uint32_t id, int& count);
 std::uint32_t CdAudioTrackIsAudio(std::uint32_t id, int track, bool& audio);
 std::uint32_t CdAudioTrackStart(std::uint32_t id, int track, std::uint32_t& tmsf);
@@ -83,5 +104,9 @@ bool CdAudioDeviceToc(std::uint32_t deviceId, cdrom::DiscToc& toc);
 // The sound output of devices opened from now on: the default PCM device (the default) or,
 // with `silent`, the silent sink. For tests and measurements.
 void CdAudioUseSilentOutput(bool silent);
+// The sound output of devices opened from now on made by `make` (empty: as above); and the
+// driver client their drives use (nullptr: the process's own). For tests.
+void CdAudioUseOutput(std::function<std::unique_ptr<platform::PcmOutput>()> make);
+void CdAudioUseCorvaneClient(const platform::CorvaneClient* client);
 
 }  // namespace velmora::player

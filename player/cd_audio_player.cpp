@@ -13,11 +13,11 @@ bool CCdAudioPlayer::Check(std::uint32_t result) {
     return result == kDeviceOk;
 }
 
-bool CCdAudioPlayer::Open(int driveIndex) {
+bool CCdAudioPlayer::Open(int driveIndex, const cdrom::CdDevice* listed, const cdrom::DiscToc* toc) {
     if (device_ != 0) Close();
     if (driveIndex < 0 || driveIndex >= 26) return Check(kDeviceNoDrive);
     std::uint32_t id = 0;
-    if (!Check(CdAudioOpen(static_cast<char>('A' + driveIndex), id))) return false;
+    if (!Check(CdAudioOpen(static_cast<char>('A' + driveIndex), id, listed, toc))) return false;
     device_ = id;
     driveIndex_ = driveIndex;
     return true;
@@ -42,6 +42,7 @@ bool CCdAudioPlayer::Ready() {
 
 bool CCdAudioPlayer::Position(std::uint32_t& tmsf) { return Check(CdAudioPosition(device_, tmsf)); }
 bool CCdAudioPlayer::SetTimeFormat() { return Check(CdAudioSetTimeFormat(device_)); }
+bool CCdAudioPlayer::SetDriveType(cdrom::DriveType type) { return Check(CdAudioSetDriveType(device_, type)); }
 
 bool CCdAudioPlayer::PlayTrack(int track) {
     if (!SetTimeFormat()) return false;

@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "cdrom/cdrom_types.h"
 #include "platform/window_messages.h"
+
+namespace velmora::cdrom {
+class CdDevice;
+struct DiscToc;
+}  // namespace velmora::cdrom
 
 namespace velmora::player {
 
@@ -43,7 +49,9 @@ public:
     CCdAudioPlayer& operator=(const CCdAudioPlayer&) = delete;
 
     // Opens the device of drive `driveIndex` (0 = "A"); a device still open is closed first.
-    bool Open(int driveIndex);
+    // `listed` and `toc`, when given, are the drive list and the table of contents the
+    // caller has just read, so that the device need not find and read them again.
+    bool Open(int driveIndex, const cdrom::CdDevice* listed = nullptr, const cdrom::DiscToc* toc = nullptr);
     bool Close();
     bool Stop() override;
     bool Pause() override;
@@ -52,6 +60,8 @@ public:
     bool Ready();
     bool Position(std::uint32_t& tmsf) override;
     bool SetTimeFormat();
+    // The audio read command set the device reads with (the Options' drive type).
+    bool SetDriveType(cdrom::DriveType type);
     bool PlayTrack(int track) override;
     bool PlayRange(std::uint32_t fromTmsf, std::uint32_t toTmsf) override;
     void SetNotifyWindow(platform::WindowHandle window) { notify_ = window; }

@@ -347,7 +347,7 @@ void CMainDialog::RefreshDisc() {
         rows_.Clear();
         return;
     }
-    if (!cdrom::RefreshDisc(device_, toc_, info_, rows_, [this] { BringPlayerToDrive(); })) rows_.Clear();
+    if (!cdrom::RefreshDisc(device_, toc_, info_, rows_, [this](const cdrom::DiscToc& read) { BringPlayerToDrive(read); })) rows_.Clear();
     paused_ = false;
 }
 

@@ -245,8 +245,9 @@ public:
 private:
     // At start: notify window, master volume and the volume slider.
     void StartPlayer();
-    // On refresh: the player's device moves to the current drive and reads its tracks.
-    void BringPlayerToDrive();
+    // On refresh: the player's device moves to the current drive and takes its tracks from
+    // the table of contents the refresh has just read.
+    void BringPlayerToDrive(const cdrom::DiscToc& toc);
     // Media removed from the current drive: stop the device and the timer.
     void PlayerMediaRemoved();
     // The door opens; the removal notice that follows stops playing.

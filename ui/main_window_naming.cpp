@@ -64,6 +64,8 @@ void CMainDialog::ApplyOptions(int chosenUnit, bool colorsChanged) {
     }
     if (haveDrive_ && cdrom::DriveTypeFromSetting(s.DeviceType) != device_.driveType())
         device_.SetDriveType(cdrom::DriveTypeFromSetting(s.DeviceType));
+    // The player's device has a drive handle of its own: it reads with the new type too.
+    if (haveDrive_) player_.SetDriveType(cdrom::DriveTypeFromSetting(s.DeviceType));
     // A control made later takes the stored values when it is made.
     if (cddb_) cddb::ApplyCddbOptions(*cddb_, s);
     ApplyAutoPlaySetting();

@@ -85,15 +85,17 @@ void CMainDialog::StopPlayer() {
     if (playerPanel_) playerPanel_->Stop();
 }
 
-void CMainDialog::BringPlayerToDrive() {
+void CMainDialog::BringPlayerToDrive(const cdrom::DiscToc& toc) {
     if (!playerPanel_) return;
     // A refresh follows a disc or drive change: what played is over either way.
     StopPlayer();
     if (device_.accessPath() == cdrom::AccessPath::PassThrough) player_.Close();
     playerTracks_ = player::PlayerTrackTable{};
     const char letter = device_.CurrentDriveLetter();
-    if (letter < 'A' || letter > 'Z' || !player_.Open(letter - 'A')) return;
-    if (player_.Ready()) player_.ReadTrackTable(playerTracks_);
+    // The device takes the drive list and the table the window has just read: one read of
+    // the disc per refresh, and no search for drives on this thread.
+    if (letter < 'A' || letter > 'Z' || !player_.Open(letter - 'A', &device_, &toc)) return;
+    if (toc.readOk) player_.ReadTrackTable(playerTracks_);
 }
 
 void CMainDialog::PlayerMediaRemoved() {

@@ -1,7 +1,8 @@
 // Plays the disc in drive D through the CD audio device and reports the CPU time the
 // process used per second of audio, and the time from Play until the first frames reach
 // the PCM device (the position the device reports moves once they are written, as the
-// benchmark's PCM device consumes at once).
+// benchmark's PCM device consumes at once), and how long Stop takes while the drive is
+// reading (at 1x a read of a third of a second is nearly always at the drive).
 // Usage: player_bench SECONDS ROUNDS
 #include <sys/resource.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -42,6 +44,9 @@ int main(int argc, char** argv) {
         const std::uint32_t track = 1 + r % 4;
         const std::uint32_t from = PackTmsf(track, 0, 1, 0);
         CdAudioStop(id);
+        // Stop does not wait for a read at the drive; let it return, so that the figure is
+        // the start of a play on an idle drive.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         const auto t0 = Clock::now();
         CdAudioPlay(id, from, PackTmsf(track, 0, 10, 0), 0);
         std::uint32_t at = from;
@@ -55,6 +60,22 @@ int main(int argc, char** argv) {
     std::sort(starts.begin(), starts.end());
     std::printf("Play to first frame at the PCM: median %.1f ms, worst %.1f ms (%d plays)\n",
                 starts[starts.size() / 2], starts.back(), rounds);
+
+    // Stop during a read: a play runs for a random time, then Stop is timed on this thread.
+    std::vector<double> stops;
+    std::mt19937 random(7);
+    for (int r = 0; r < rounds; ++r) {
+        CdAudioPlay(id, PackTmsf(1, 0, 0, 0), PackTmsf(1, 0, 20, 0), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 800));
+        const auto t0 = Clock::now();
+        CdAudioStop(id);
+        stops.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    double stopSum = 0;
+    for (double s : stops) stopSum += s;
+    std::sort(stops.begin(), stops.end());
+    std::printf("Stop while playing: mean %.1f ms, median %.1f ms, worst %.1f ms (%d stops)\n", stopSum / rounds,
+                stops[stops.size() / 2], stops.back(), rounds);
 
     // CPU while playing: the whole disc from its start for `seconds` of wall time.
     const double cpu0 = CpuSeconds();

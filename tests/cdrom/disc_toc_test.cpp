@@ -208,7 +208,7 @@ TEST_F(CdromRefreshTest, RowsTakeStoredTitlesAndTheLoaderGetsIdAndTrackNumbers) 
         return true;
     };
     list.AppendRow({"99", "stale", "", "", 0, true});
-    ASSERT_TRUE(cdrom::RefreshDisc(device, toc, info, list, loader, [&] { playerFirst = list.RowCount() == 0; }));
+    ASSERT_TRUE(cdrom::RefreshDisc(device, toc, info, list, loader, [&](const cdrom::DiscToc& read) { playerFirst = list.RowCount() == 0 && read.readOk; }));
     EXPECT_TRUE(playerFirst);
     EXPECT_EQ(seenId, 0x0C012C02u);
     EXPECT_EQ(seenNumbers, (std::vector<int>{1, 2}));

@@ -1,17 +1,23 @@
 // The CD audio device on a virtual drive holding the demo disc: the bytes that reach the
 // default PCM device (ALSA's file plugin over null), the silent sink's real time, pause and
-// resume, completion notices, shared opens, the track table and eject.
+// resume, completion notices, shared opens, the track table and eject; unreadable
+// frames, commands while a read is held at the drive, and outputs whose delay never ends.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "app/settings.h"
+#include "platform/corvane_client.h"
 #include "player/cd_audio_device.h"
 #include "player/cd_audio_player.h"
+#include "tests/support/pcm_capture.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_drive.h"
 
@@ -61,6 +67,54 @@ const std::string& PcmCapture() {
     return capture;
 }
 
+// A driver client that keeps audio reads (READ CD) at the drive while `hold` is set, as a
+// drive working through time-outs and retries would.
+struct HeldReads {
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool hold = false;
+    static inline int held = 0;
+
+    static int DeviceIoControl(CorvaneHandle* handle, std::uint32_t code, void* in, std::uint32_t inSize, void* out,
+                               std::uint32_t outSize, std::uint32_t* returned) {
+        const auto* record = static_cast<const std::uint8_t*>(in);
+        if (inSize >= platform::kCorvaneRequestSize && record[platform::corvane_request::kCdb] == 0xBE) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (hold) {
+                ++held;
+                changed.notify_all();
+                changed.wait(lock, [] { return !hold; });
+            }
+        }
+        return platform::CorvaneClient::Shared().api().deviceIoControl(handle, code, in, inSize, out, outSize, returned);
+    }
+    static platform::CorvaneApi Api() {
+        platform::CorvaneApi api = platform::CorvaneClient::Shared().api();
+        api.deviceIoControl = &DeviceIoControl;
+        return api;
+    }
+    static void Release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold = false;
+        changed.notify_all();
+    }
+};
+
+// An output whose delay never comes down to 0, as some sound-server plugins report it.
+class LaggingOutput : public platform::PcmOutput {
+public:
+    LaggingOutput() : inner_(platform::OpenSilentSink(1500)) {}
+    long WaitForRoom(int ms) override { return inner_->WaitForRoom(ms); }
+    bool Write(const std::uint8_t* data, long frames) override { return inner_->Write(data, frames); }
+    long Delay() override { return inner_->Delay() + 2205; }
+    void Flush() override { inner_->Flush(); }
+    void Drop() override { inner_->Drop(); }
+    bool Silent() const override { return true; }
+
+private:
+    std::unique_ptr<platform::PcmOutput> inner_;
+};
+
 class CdAudioDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,14 +127,17 @@ protected:
         CdAudioUseSilentOutput(true);
     }
     void TearDown() override {
+        HeldReads::Release();
         for (std::uint32_t id : open_) CdAudioClose(id);
         CdAudioUseSilentOutput(false);
+        CdAudioUseOutput(nullptr);
+        CdAudioUseCorvaneClient(nullptr);
         unsetenv("CORVANE_DRIVES");
     }
 
-    std::uint32_t Open() {
+    std::uint32_t Open(char letter = 'D') {
         std::uint32_t id = 0;
-        EXPECT_EQ(CdAudioOpen('D', id), kDeviceOk);
+        EXPECT_EQ(CdAudioOpen(letter, id), kDeviceOk);
         if (id != 0) open_.push_back(id);
         return id;
     }
@@ -210,6 +267,114 @@ TEST_F(CdAudioDeviceTest, ADataTrackMakesTheCountMinusOne) {
     PlayerTrackTable table;
     EXPECT_TRUE(player.ReadTrackTable(table));
     EXPECT_EQ(table.count, -1);
+}
+
+TEST_F(CdAudioDeviceTest, UnreadableFramesPlayAsSilenceAndThePlayGoesOnToItsEnd) {
+    cdrom::DiscToc toc;
+    ASSERT_TRUE(CdAudioDeviceToc(Open(), toc));
+    const std::uint32_t track2 = toc.tracks[1].start;
+    // Frames 30 to 34 of track 2 are unreadable: they lie in the play's third read (frames
+    // 30 to 54, after reads of 5 and 25 frames), which becomes silence.
+    ASSERT_EQ(test::CorvaneDrive("add E --type 0 --bad " + std::to_string(track2 + 30) + "-" +
+                                 std::to_string(track2 + 34)),
+              0);
+    ASSERT_EQ(test::CorvaneDrive("insert E " + DemoFolder() + "demo.cue"), 0);
+    auto captured = std::make_shared<test::CapturedPcm>();
+    CdAudioUseOutput([captured] { return std::make_unique<test::CapturePcm>(captured); });
+    NoticeWindow window;
+    const std::uint32_t id = Open('E');
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(CdAudioPlay(id, PackTmsf(2, 0, 0, 0), PackTmsf(2, 0, 2, 0), window.handle()), kDeviceOk);
+    const bool ended = SpinUntil([&] { return !window.notices.empty(); });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);  // the next marked track can follow
+    std::uint32_t at = 0;
+    CdAudioPosition(id, at);
+    EXPECT_EQ(at, PackTmsf(2, 0, 2, 0));
+
+    std::string expected = test::ReadFile(DemoFolder() + "demo.bin").substr(track2 * cdrom::kFrameBytes, 150 * cdrom::kFrameBytes);
+    std::fill(expected.begin() + 30 * cdrom::kFrameBytes, expected.begin() + 55 * cdrom::kFrameBytes, '\0');
+    const std::string heard = captured->Bytes();
+    ASSERT_EQ(heard.size(), expected.size());
+    EXPECT_TRUE(heard == expected);
+    EXPECT_NE(log.find("frames " + std::to_string(track2 + 30) + " to " + std::to_string(track2 + 54) +
+                       " of drive E unreadable"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(CdAudioDeviceTest, CommandsAnswerWhileAReadIsHeldAtTheDrive) {
+    static platform::CorvaneClient client(HeldReads::Api());
+    CdAudioUseCorvaneClient(&client);
+    const std::uint32_t id = Open();
+    {
+        std::lock_guard<std::mutex> lock(HeldReads::mutex);
+        HeldReads::hold = true;
+        HeldReads::held = 0;
+    }
+    ASSERT_EQ(CdAudioPlay(id, PackTmsf(1, 0, 2, 0), PackTmsf(1, 0, 20, 0), 0), kDeviceOk);
+    {
+        std::unique_lock<std::mutex> lock(HeldReads::mutex);
+        ASSERT_TRUE(HeldReads::changed.wait_for(lock, 10s, [] { return HeldReads::held > 0; }));
+    }
+    // Every command answers while the read stays at the drive; the door opens after it.
+    auto commands = std::async(std::launch::async, [id] {
+        std::uint32_t at = 0;
+        bool ready = false;
+        std::vector<std::uint32_t> results{CdAudioPosition(id, at),
+                                           CdAudioPause(id),
+                                           CdAudioResume(id),
+                                           CdAudioPlay(id, PackTmsf(2, 0, 0, 0), PackTmsf(2, 0, 1, 0), 0),
+                                           CdAudioStop(id),
+                                           CdAudioReady(id, ready),
+                                           ready ? kDeviceOk : kDeviceNotReady,
+                                           CdAudioEject(id)};
+        return results;
+    });
+    const bool answered = commands.wait_for(10s) == std::future_status::ready;
+    HeldReads::Release();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(commands.get(), std::vector<std::uint32_t>(8, kDeviceOk));
+    EXPECT_TRUE(SpinUntil([id] {
+        bool ready = true;
+        return CdAudioReady(id, ready) == kDeviceOk && !ready;
+    }));
+
+    // Closed with a read held: the close does not wait either, and a later open works.
+    {
+        std::lock_guard<std::mutex> lock(HeldReads::mutex);
+        HeldReads::hold = true;
+        HeldReads::held = 0;
+    }
+    ASSERT_EQ(test::CorvaneDrive("insert D " + DemoFolder() + "demo.cue"), 0);
+    const std::uint32_t second = Open();
+    ASSERT_EQ(CdAudioPlay(second, PackTmsf(1, 0, 0, 0), PackTmsf(1, 0, 5, 0), 0), kDeviceOk);
+    {
+        std::unique_lock<std::mutex> lock(HeldReads::mutex);
+        ASSERT_TRUE(HeldReads::changed.wait_for(lock, 10s, [] { return HeldReads::held > 0; }));
+    }
+    auto close = std::async(std::launch::async, [second] { return CdAudioClose(second); });
+    const bool closed = close.wait_for(10s) == std::future_status::ready;
+    HeldReads::Release();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(close.get(), kDeviceOk);
+    open_.erase(std::remove(open_.begin(), open_.end(), second), open_.end());
+    EXPECT_NE(Open(), 0u);
+}
+
+TEST_F(CdAudioDeviceTest, APlayEndsByTheClockWhenTheOutputDelayNeverReachesZero) {
+    CdAudioUseOutput([] { return std::make_unique<LaggingOutput>(); });
+    NoticeWindow window;
+    const std::uint32_t id = Open();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(CdAudioPlay(id, PackTmsf(4, 0, 1, 0), PackTmsf(4, 0, 1, 37), window.handle()), kDeviceOk);
+    ASSERT_TRUE(SpinUntil([&] { return !window.notices.empty(); }));
+    EXPECT_GE(clock.elapsed(), 450);  // still not before the audio could have been heard
+    std::uint32_t at = 0;
+    CdAudioPosition(id, at);
+    EXPECT_EQ(at, PackTmsf(4, 0, 1, 37));
 }
 
 }  // namespace
