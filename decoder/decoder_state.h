@@ -65,7 +65,7 @@ struct DecoderState {
     int samples_per_frame = 0;
     int first_frame_bytes = 0;
     int free_format_bytes = 0;  // frame length of a free-format stream
-    int subband_limit = 0;      // subbands synthesised (<= 31)
+    int subband_limit = 0;      // subbands synthesised (<= 31 at the MPEG-1 rates, <= 32 below)
     int sample_rate_index = 0;  // 0..8 over MPEG-1, MPEG-2, MPEG-2.5
     bool initialised = false;
 

@@ -724,13 +724,14 @@ void HybridFilterbank(DecoderState& s, int ch, const Layer3Granule& g, int activ
     }
 }
 
-// Work stops at the line limit: past the top band for MPEG-1, below the last
-// band (the one without scale factors) otherwise; capped by the subband limit.
-int LineLimit(const DecoderState& s, const Layer3Granule& g, const BandTable& bands, bool lsf) {
+// Work stops at the subband limit. Every band is decoded, the last one
+// (which has no scale factors of its own) included: at the low sample rates
+// it is audible, 3.46 to 4 kHz in the short blocks of an 8 kHz stream.
+int LineLimit(const DecoderState& s, const Layer3Granule& g) {
     // Short values are still in band order here; their subband cap applies
     // after reordering, where no subband above the limit is transformed.
-    if (IsShort(g)) return 3 * bands.short_start[lsf ? 12 : 13];
-    return std::min(bands.long_start[lsf ? 21 : 22] + 8, 18 * s.subband_limit);
+    if (IsShort(g)) return kGranuleLines;
+    return std::min(kGranuleLines, 18 * s.subband_limit);
 }
 
 void DecodeGranule(DecoderState& s, const FrameLayout& f, BitReader& br, int gr, int16_t* pcm, const BandTable& bands,
@@ -752,7 +753,7 @@ void DecodeGranule(DecoderState& s, const FrameLayout& f, BitReader& br, int gr,
     for (int ch = 0; ch < f.channels; ++ch) {
         const Layer3Granule& g = s.side.granules[gr][ch];
         float* xr = s.spectrum[ch];
-        const int limit = LineLimit(s, g, bands, f.lsf);
+        const int limit = LineLimit(s, g);
         int lines = std::min(s.nonzero_lines[ch], limit);
         if (lines < kGranuleLines) std::fill(xr + std::max(lines, 0), xr + kGranuleLines, 0.0f);
         if (IsShort(g)) {

@@ -44,13 +44,16 @@ int SampleRateIndex(const MpegHeader& h) {
     return version * 3 + h.sampling_frequency;
 }
 
-// Subbands synthesised: the frequency limit in subbands of rate / 64, never
-// the top subband, and never more than the layer codes.
+// Subbands synthesised: the frequency limit in subbands of rate / 64, and
+// never more than the layer codes. The top subband is left out at 32 kHz and
+// above only, where it lies above 15.5 kHz; at the lower rates it holds
+// ordinary audio (3.875 to 4 kHz at 8 kHz) and is synthesised like the rest.
 int SubbandLimit(const MpegHeader& h, int frequency_limit, int sample_rate) {
     const long limit = (static_cast<long>(std::max(frequency_limit, 1000)) * 64 + sample_rate / 2) / sample_rate;
     // Layer II codes at most 30 subbands (each frame's table may code fewer).
     const int coded = LayerNumber(h) == 2 ? 30 : 32;
-    return static_cast<int>(std::min<long>({limit, 31, coded}));
+    const int top = h.ID == 1 ? 31 : 32;
+    return static_cast<int>(std::min<long>({limit, top, coded}));
 }
 
 bool SameStream(const MpegHeader& a, const MpegHeader& b) {

@@ -27,6 +27,7 @@ struct StreamCase {
     int channels;
     const char* args;            // encoder options
     test::Layer1Options layer1;  // for Tool::kLayer1
+    double closing_tone = 0;     // > 0: the signal ends on a tone at this fraction of the rate
 };
 
 std::string Resample(int rate) {
@@ -58,7 +59,8 @@ TEST_P(DecoderAccuracy, MatchesReferenceWithinOneLsbRms) {
     ASSERT_FALSE(dir.path().empty());
     const auto wav = dir / "in.wav";
     const auto stream = dir / "out.mpa";
-    const auto signal = test::MusicLikeSignal(c.rate, c.channels, 2.0);
+    auto signal = test::MusicLikeSignal(c.rate, c.channels, 2.0);
+    if (c.closing_tone > 0) test::AddClosingTone(signal, c.rate, c.channels, c.closing_tone, 0.15, 0.3);
     ASSERT_TRUE(test::WriteWav(wav, signal, c.rate, c.channels));
     std::string command;
     switch (c.tool) {
@@ -129,6 +131,9 @@ const StreamCase kCases[] = {
     {"l3_11k_stereo_cbr32", Tool::kLame, 11025, 2, "-b 32", {}},
     {"l3_12k_mono_cbr24", Tool::kLame, 12000, 1, "-b 24", {}},
     {"l3_8k_mono_cbr16", Tool::kLame, 8000, 1, "-b 16", {}},
+    // Its last two frames carry a tone in the top subband (3,875 to 4,000 Hz),
+    // which the low rates synthesise.
+    {"l3_8k_mono_cbr16_top_subband_ending", Tool::kLame, 8000, 1, "-m m -b 16", {}, 0.49},
     // Layer II from twolame and ffmpeg: the four MPEG-1 allocation tables and MPEG-2.
     {"l2_44k_stereo_192", Tool::kTwolame, 44100, 2, "-m s -b 192", {}},
     {"l2_48k_joint_128", Tool::kTwolame, 48000, 2, "-m j -b 128", {}},

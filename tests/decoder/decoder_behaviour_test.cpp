@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -117,13 +118,14 @@ private:
     size_t bit_ = 0;
 };
 
-// Mono 44.1 kHz layer I frames (384 kbit/s, 416 bytes) carrying one subband at
-// the largest scale factor with every sample at code `code` of 15 bits.
-std::vector<uint8_t> SingleSubbandLayer1(int subband, uint32_t code, int frames) {
+// Mono 44.1 kHz layer I frames (384 kbit/s, 416 bytes; with `mpeg2` 22.05 kHz
+// at 192 kbit/s) carrying one subband at the largest scale factor with every
+// sample at code `code` of 15 bits.
+std::vector<uint8_t> SingleSubbandLayer1(int subband, uint32_t code, int frames, bool mpeg2 = false) {
     std::vector<uint8_t> stream;
     for (int f = 0; f < frames; ++f) {
         Bits b;
-        b.Put(0xFFFF, 16);  // sync, MPEG-1, layer I, no CRC
+        b.Put(mpeg2 ? 0xFFF7 : 0xFFFF, 16);  // sync, MPEG-1 or MPEG-2, layer I, no CRC
         b.Put(0xC0 >> 4, 4);
         b.Put(0, 2);
         b.Put(0, 2);
@@ -146,19 +148,20 @@ std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& bytes, WalkResult* wa
     return pcm;
 }
 
-TEST(DecoderRules, TopSubbandIsNeverSynthesised) {
+TEST(DecoderRules, TopSubbandIsSynthesisedOnlyAtTheLowRates) {
     // Alternating-sign samples keep the subband busy; subband 30 shows the
-    // same frames do produce sound one subband lower.
-    for (int subband : {31, 30}) {
+    // same frames do produce sound one subband lower. At 22.05 kHz the top
+    // subband (10.7 to 11 kHz) sounds too.
+    for (const auto& [subband, mpeg2] : {std::pair{31, false}, std::pair{30, false}, std::pair{31, true}}) {
         std::vector<uint8_t> stream;
         for (int f = 0; f < 6; ++f) {
-            const auto frame = SingleSubbandLayer1(subband, f % 2 ? 0x0100 : 0x7E00, 1);
+            const auto frame = SingleSubbandLayer1(subband, f % 2 ? 0x0100 : 0x7E00, 1, mpeg2);
             stream.insert(stream.end(), frame.begin(), frame.end());
         }
         const auto pcm = DecodeAll(stream);
         ASSERT_EQ(pcm.size(), 6u * 384u);
         const bool silent = std::all_of(pcm.begin(), pcm.end(), [](int16_t v) { return v == 0; });
-        EXPECT_EQ(silent, subband == 31) << "subband " << subband;
+        EXPECT_EQ(silent, subband == 31 && !mpeg2) << "subband " << subband << (mpeg2 ? " at 22.05 kHz" : "");
     }
 }
 
@@ -192,6 +195,76 @@ TEST(DecoderRules, CrcWordIsSkippedWithoutChangingTheOutput) {
         energy += double(a[i]) * a[i];
     }
     EXPECT_LT(diff, 0.01 * energy);
+}
+
+// ---- hand-made layer III frames of the low sample rates -------------------
+
+// Mono layer III frames of 144 bytes (header bytes 1 and 2 given), silent but
+// for one quantised value of 1 at the even line `line`, counted in the order
+// the stream carries the lines (for short blocks band by band, window by
+// window). The scale factors take no bits; Huffman table 1 codes every pair.
+std::vector<uint8_t> SingleLineLayer3(uint8_t b1, uint8_t b2, bool short_blocks, int line, int frames) {
+    std::vector<uint8_t> stream;
+    for (int f = 0; f < frames; ++f) {
+        Bits b;
+        for (uint32_t byte : {0xFFu, uint32_t{b1}, uint32_t{b2}, 0xC4u}) b.Put(byte, 8);  // mono, original
+        b.Put(0, 8 + 1);       // main_data_begin, private bit
+        b.Put(287 + 3, 12);    // part2_3_length: 287 codes "1" for (0, 0), "01" and a sign for (1, 0)
+        b.Put(288, 9);         // big_values: all 576 lines
+        b.Put(190, 8);         // global_gain
+        b.Put(0, 9);           // scalefac_compress: no scale-factor bits
+        if (short_blocks) {
+            b.Put(0b1100, 4);  // window switching, block type 2, not mixed
+            b.Put(1, 5);
+            b.Put(1, 5);
+            b.Put(0, 9);  // subblock gains
+        } else {
+            b.Put(0, 1);
+            for (int r = 0; r < 3; ++r) b.Put(1, 5);
+            b.Put(7, 4);  // region0_count
+            b.Put(7, 3);  // region1_count
+        }
+        b.Put(0, 2);  // scalefac_scale, count1table_select
+        for (int pair = 0; pair < 288; ++pair) {
+            if (pair == line / 2)
+                b.Put(0b010, 3);
+            else
+                b.Put(1, 1);
+        }
+        const auto frame = b.Frame(144);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    return stream;
+}
+
+TEST(DecoderRules, LowRatesDecodeTheirWholeSpectrum) {
+    // The top subband and the last scale-factor band (which has no scale
+    // factors of its own) hold audible frequencies at these rates.
+    struct Case {
+        const char* what;
+        uint8_t b1, b2;
+        bool short_blocks;
+        int line;
+    };
+    const Case cases[] = {
+        {"8 kHz, top subband, 3,930 Hz", 0xE3, 0x28, false, 566},
+        {"8 kHz, last short band, 3,667 Hz", 0xE3, 0x28, true, 3 * 166 + 26 + 10},
+        {"16 kHz, last long band, 7,500 Hz", 0xF3, 0x48, false, 540},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto stream = SingleLineLayer3(c.b1, c.b2, c.short_blocks, c.line, 8);
+        test::TempDir dir;
+        ASSERT_TRUE(test::WriteBytes(dir / "line.mpa", stream));
+        const test::ReferencePcm reference = test::DecodeWithReference(dir / "line.mpa");
+        ASSERT_TRUE(reference.ok);
+        ASSERT_TRUE(std::any_of(reference.pcm.begin(), reference.pcm.end(), [](int16_t v) { return std::abs(v) > 100; }));
+        const auto pcm = DecodeAll(stream);
+        ASSERT_EQ(pcm.size(), reference.pcm.size());
+        const test::Difference diff = test::Compare(reference.pcm, pcm, 1, 0);
+        EXPECT_LE(diff.rms, 1.0);
+        EXPECT_LE(diff.peak, 8);
+    }
 }
 
 // ---- layer III streams from lame -------------------------------------------

@@ -92,6 +92,20 @@ std::vector<int16_t> MusicLikeSignal(int rate, int channels, double seconds, dou
     return pcm;
 }
 
+void AddClosingTone(std::vector<int16_t>& pcm, int rate, int channels, double fraction, double seconds, double level) {
+    const size_t frames = pcm.size() / static_cast<size_t>(channels);
+    const size_t length = std::min(frames, static_cast<size_t>(seconds * rate));
+    const size_t first = frames - length;
+    for (size_t i = 0; i < length; ++i) {
+        const double envelope = std::sin(M_PI * static_cast<double>(i) / static_cast<double>(length));
+        const double v = level * 32767.0 * envelope * std::sin(2 * M_PI * fraction * static_cast<double>(i));
+        for (int c = 0; c < channels; ++c) {
+            int16_t& sample = pcm[(first + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+            sample = Truncate16(sample + v);
+        }
+    }
+}
+
 bool WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& pcm, int rate, int channels) {
     std::vector<uint8_t> out;
     const uint32_t data_bytes = static_cast<uint32_t>(pcm.size() * 2);

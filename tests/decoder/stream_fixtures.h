@@ -15,6 +15,10 @@ namespace velmora::test {
 // Everything stays below 0.4 x rate. Interleaved when channels is 2.
 std::vector<int16_t> MusicLikeSignal(int rate, int channels, double seconds, double level = 0.4);
 
+// Adds a tone at `fraction` x rate over the last `seconds`, faded in and out,
+// at `level` of full scale, to every channel (clipped to 16 bits).
+void AddClosingTone(std::vector<int16_t>& pcm, int rate, int channels, double fraction, double seconds, double level);
+
 bool WriteWav(const std::filesystem::path& path, const std::vector<int16_t>& pcm, int rate, int channels);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
