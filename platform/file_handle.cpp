@@ -106,6 +106,30 @@ bool File::OpenRegularForReading(const std::string& path) {
     return true;
 }
 
+bool File::OpenOwnFile(const std::string& path, bool create) {
+    Close();
+    path_ = path;
+    error_ = 0;
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+    do {
+        fd_ = ::open(path.c_str(), flags, 0600);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) return Fail();
+    struct stat st {};
+    int refused = 0;
+    if (::fstat(fd_, &st) != 0) refused = errno;
+    else if (!S_ISREG(st.st_mode)) refused = ENOTSUP;
+    else if (st.st_uid != ::getuid()) refused = EPERM;
+    if (refused != 0) {
+        ::close(std::exchange(fd_, -1));
+        error_ = refused;
+        return false;
+    }
+    const int status = ::fcntl(fd_, F_GETFL);
+    if (status >= 0) ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK);
+    return true;
+}
+
 bool File::CreateUnique(const std::string& pathTemplate) {
     Close();
     path_ = pathTemplate;
