@@ -171,3 +171,45 @@ TEST(ProcessMessages, DatagramsOfAnotherUserAreRefused) {
 
 }  // namespace
 }  // namespace velmora::platform
+
+namespace velmora::platform {
+namespace {
+
+// A receiver busy elsewhere stops reading its socket; its queue holds only a few datagrams.
+// Posts beyond that wait for room for a bounded time: delivered once the receiver reads
+// again, reported as failed when it never does.
+TEST(ProcessMessages, PostsIntoAFullQueueWaitBrieflyAndReportWhatWasNotDelivered) {
+    test::TempHome home;
+    constexpr WindowHandle kBusy = 0x7FFF0003;
+    const int receiver = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ProcessMessageSocketPath(kBusy).copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    int queued = 0;
+    while (queued < 1000) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!PostToOtherProcess(kBusy, 0x0BDB, 1, 0)) {
+            EXPECT_GE(timer.elapsed(), kPostQueueWait.count() - 100) << "gave up without waiting";
+            break;
+        }
+        ++queued;
+    }
+    EXPECT_GE(queued, 1);
+    EXPECT_LT(queued, 1000);
+
+    // The receiver reads one datagram a moment after the next post starts waiting.
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        char buffer[64];
+        (void)!recv(receiver, buffer, sizeof buffer, 0);
+    });
+    EXPECT_TRUE(PostToOtherProcess(kBusy, 0x0BDB, 1, 0));
+    reader.join();
+    close(receiver);
+}
+
+}  // namespace
+}  // namespace velmora::platform
