@@ -1,6 +1,8 @@
 #include "platform/process_start.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -12,11 +14,24 @@ namespace velmora::platform {
 // the caller (a long-lived host) never collects a finished child. The program's exec
 // failure travels back through a pipe that closes by itself on a successful exec.
 int StartDetachedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& folder) {
+                         const std::string& folder, const std::vector<std::string>& environment) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // Built before the fork: the child of a threaded host may only call async-signal-safe
+    // functions.
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& mine) {
+            return mine.size() > name.size() && mine.compare(0, name.size(), name) == 0 && mine[name.size()] == '=';
+        });
+        if (!replaced) envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -35,7 +50,7 @@ int StartDetachedProgram(const std::string& program, const std::vector<std::stri
             int error = 0;
             if (!folder.empty() && ::chdir(folder.c_str()) != 0) error = errno;
             if (error == 0) {
-                ::execv(program.c_str(), argv.data());
+                ::execve(program.c_str(), argv.data(), envp.data());
                 error = errno;
             }
             (void)!::write(report[1], &error, sizeof error);
