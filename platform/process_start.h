@@ -13,6 +13,15 @@ namespace velmora::platform {
 int StartDetachedProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder, const std::vector<std::string>& environment = {});
 
+// Runs `program` (looked up on PATH) with `arguments` and waits for it, at most 5 seconds
+// (then it is killed): standard input from /dev/null, standard error dropped, up to 64 KB
+// of standard output kept. For the desktop's small helper tools.
+struct ProgramRun {
+    bool ok = false;  // it ran and exited with status 0
+    std::string output;
+};
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
 // The system's text for an error number.
 std::string SystemErrorText(int error);
 
