@@ -95,6 +95,7 @@ public:
     static bool Remove(const std::string& path);
 
 private:
+    bool OpenRegular(const std::string& path, int flags, bool ownOnly);
     bool Fail();
     template <typename Call>
     bool OnDescriptor(Call call);

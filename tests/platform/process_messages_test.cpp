@@ -50,6 +50,16 @@ void SendRaw(WindowHandle target, const std::string& bytes) {
     close(fd);
 }
 
+// A socket bound at the path of `target` and never read, as any process could bind it.
+int BindAt(WindowHandle target) {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ProcessMessageSocketPath(target).copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
 std::string Datagram(std::uint32_t message, std::uint64_t w, std::uint64_t l) {
     std::string bytes(kProcessDatagramSize, '\0');
     auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
@@ -114,15 +124,8 @@ TEST(ProcessMessages, StaleSocketRefusesPostsAtOnceAndIsReplacedByTheNextListene
     test::CoreApplication();
     test::TempHome home;
     constexpr WindowHandle kDead = 0x7FFF0001;
-    {
-        // A socket bound and closed without removing its file, as a killed program leaves it.
-        const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ProcessMessageSocketPath(kDead).copy(address.sun_path, sizeof address.sun_path - 1);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        close(fd);
-    }
+    // A socket bound and closed without removing its file, as a killed program leaves it.
+    close(BindAt(kDead));
     struct stat st {};
     ASSERT_EQ(stat(ProcessMessageSocketPath(kDead).c_str(), &st), 0);
 
@@ -181,11 +184,7 @@ namespace {
 TEST(ProcessMessages, PostsIntoAFullQueueWaitBrieflyAndReportWhatWasNotDelivered) {
     test::TempHome home;
     constexpr WindowHandle kBusy = 0x7FFF0003;
-    const int receiver = socket(AF_UNIX, SOCK_DGRAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ProcessMessageSocketPath(kBusy).copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int receiver = BindAt(kBusy);
 
     int queued = 0;
     while (queued < 1000) {
