@@ -147,8 +147,12 @@ TEST(ExchangeSection, ANameTakenByAnotherUserMovesTheAreaToTheRuntimeFolder) {
             test::WriteFile(taken, std::string(kSectionSize, '\0'));
             ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
         }
-        if (kind == 1) ASSERT_EQ(mkfifo(taken.c_str(), 0666), 0);
-        if (kind == 2) ASSERT_EQ(symlink(env.home().path("elsewhere").c_str(), taken.c_str()), 0);
+        if (kind == 1) {
+            ASSERT_EQ(mkfifo(taken.c_str(), 0666), 0);
+        }
+        if (kind == 2) {
+            ASSERT_EQ(symlink(env.home().path("elsewhere").c_str(), taken.c_str()), 0);
+        }
 
         const std::string file = env.home().path("runtime/Corvane Data Exchange Area").string();
         EXPECT_EQ(ExchangeAreaName(), file);
