@@ -1,11 +1,16 @@
 #include "app/exchange_area.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include "platform/little_endian.h"
+#include "platform/runtime_folder.h"
 #include "platform/shared_section.h"
 
 namespace velmora {
@@ -92,9 +97,71 @@ platform::WindowHandle WriteFileRequest(std::uint8_t* bytes, std::uint32_t fileK
     return GetLE32(bytes + kMainWindowOffset);
 }
 
-std::string ExchangeAreaName() {
+namespace {
+
+// The shared-memory name the area has always had: its text and the user id.
+std::string SharedMemoryName() {
     if (const char* v = std::getenv("VELMORA_EXCHANGE_AREA"); v && *v) return v;
     return "/Corvane Data Exchange Area-" + std::to_string(::getuid());
+}
+
+}  // namespace
+
+std::string ExchangeAreaName() {
+    const std::string name = SharedMemoryName();
+    if (!platform::SharedSection::HeldByAnotherUser(name)) return name;
+    // Every process of the user decides the same way from the same name, so the program
+    // and the extension meet in the file.
+    const std::string file = platform::RuntimeFolder() + "/Corvane Data Exchange Area";
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        std::fprintf(stderr, "Velmora: another user holds the shared memory \"%s\"; the exchange area is kept in %s\n",
+                     name.c_str(), file.c_str());
+    return platform::EnsureRuntimeFolder() ? file : name;
+}
+
+std::string NewLaunchStamp() {
+    std::uint64_t value = 0;
+    while (value == 0) {
+        if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value))
+            value = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    (static_cast<std::uint64_t>(::getpid()) << 40);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+void WriteLaunchStamp(std::uint8_t* section, const std::string& stamp) {
+    std::memset(section + kLaunchStampOffset, 0, kLaunchStampSize);
+    std::memcpy(section + kLaunchStampOffset, stamp.data(), std::min(stamp.size(), kLaunchStampSize));
+}
+
+bool ClearExchangeArea() {
+    platform::SharedSection section;
+    return section.OpenExisting(ExchangeAreaName(), kSectionSize) &&
+           section.WithView(kLaunchStampOffset + kLaunchStampSize,
+                            [](std::uint8_t* bytes) { std::memset(bytes, 0, kLaunchStampOffset + kLaunchStampSize); });
+}
+
+bool ConsumeLaunchStamp(const std::string& stamp) {
+    if (stamp.empty()) return false;
+    std::uint8_t expected[kLaunchStampSize] = {};
+    std::memcpy(expected, stamp.data(), std::min(stamp.size(), kLaunchStampSize));
+    platform::SharedSection section;
+    bool matched = false;
+    section.OpenExisting(ExchangeAreaName(), kSectionSize) &&
+        section.WithView(kLaunchStampOffset + kLaunchStampSize, [&](std::uint8_t* bytes) {
+            matched = std::memcmp(bytes + kLaunchStampOffset, expected, kLaunchStampSize) == 0;
+            if (matched) std::memset(bytes + kLaunchStampOffset, 0, kLaunchStampSize);
+        });
+    return matched;
+}
+
+bool KeepOnlyLaunchedRequest(const std::string& stamp) {
+    if (ConsumeLaunchStamp(stamp)) return true;
+    ClearExchangeArea();
+    return false;
 }
 
 bool CreateExchangeSection() {

@@ -38,6 +38,12 @@ inline constexpr std::size_t kRecordSize = 26676;
 inline constexpr std::size_t kSectionSize = 65536;
 inline constexpr std::size_t kMaxEntries = 100;  // tracks and files
 inline constexpr std::size_t kTextSize = 260;    // Folder and each Files entry
+// After the record, in the section's otherwise unused rest: the stamp of a file request
+// left for a program the extension starts (16 hex digits; zeros = none).
+inline constexpr std::size_t kLaunchStampOffset = kRecordSize;
+inline constexpr std::size_t kLaunchStampSize = 16;
+// The environment variable through which the started program learns the stamp.
+inline constexpr const char* kLaunchStampVariable = "VELMORA_REQUEST_STAMP";
 
 // Messages posted to MainWindow.
 inline constexpr std::uint32_t kExtractRequest = 0x0BD0;
@@ -87,8 +93,27 @@ platform::WindowHandle WriteFileRequest(std::uint8_t* bytes, std::uint32_t fileK
                                         bool setTrackCount);
 
 // The name of the shared-memory object: the area's traditional name and the user id.
-// $VELMORA_EXCHANGE_AREA, when set, names it instead (tests run side by side).
+// $VELMORA_EXCHANGE_AREA, when set, names it instead (tests run side by side). When
+// another user holds that name (made it first, or put a link or FIFO there), the area is
+// the file "Corvane Data Exchange Area" in the private runtime folder instead, and this is
+// said once per process on standard error.
 std::string ExchangeAreaName();
+
+// Requests must not outlive the program that was to act on them (the shared memory
+// outlives every process). A file request left for a program that the extension starts
+// carries a fresh stamp, which the extension also hands to that program in
+// kLaunchStampVariable; the section is mapped whole for it.
+std::string NewLaunchStamp();
+void WriteLaunchStamp(std::uint8_t* section, const std::string& stamp);
+// Whether the area carries `stamp`; a matching stamp is used up, nothing else changes.
+bool ConsumeLaunchStamp(const std::string& stamp);
+// At the program's start: keeps the record only when it carries `stamp` (the request
+// left for this very process), otherwise clears it whole: requests and folders of earlier
+// runs, a stale MainWindow. The stamp is used up either way. True when the record was kept.
+bool KeepOnlyLaunchedRequest(const std::string& stamp);
+// At the program's end: clears the record and the stamp; requests still waiting in it
+// (left while the window was busy) end with the program they were for.
+bool ClearExchangeArea();
 
 // Creates the section for the running program. True when this call made it; an existing
 // one (left by an earlier run, or made by the extension for a waiting request) is reused

@@ -20,8 +20,9 @@ enum class StartOutcome {
 // it, reads its exchange area and posts "bring to front" to its registered window; when
 // no window is registered, or the post does not arrive (the handle is stale), the caller
 // shows "Velmora is already running!". Otherwise the exchange section is created (or an
-// existing one reused). A lock that cannot be tried at all does not keep the program from
-// running.
+// existing one reused) and cleared of everything an earlier run left in it, except a file
+// request stamped for this process (the stamp comes in kLaunchStampVariable). A lock that
+// cannot be tried at all does not keep the program from running.
 StartOutcome StartProcess(platform::SingleInstanceLock& lock);
 
 // The main window's registration: from now on other processes reach `window` through
@@ -34,5 +35,9 @@ bool RegisterMainWindow(platform::WindowHandle window, platform::ProcessMessageL
 // FileKind is non-zero, else the encode request. 0 when the section cannot be opened
 // (nothing is posted).
 std::uint32_t StartupFileRequestMessage(platform::WindowHandle window);
+
+// The end of the program: the area is cleared (ClearExchangeArea), so no request or
+// folder of this run is carried out by the next one.
+void EndProcess();
 
 }  // namespace velmora

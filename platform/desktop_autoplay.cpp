@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/process_start.h"
+
 extern char** environ;
 
 namespace velmora::platform {
@@ -120,12 +122,7 @@ std::string QuoteForGVariant(const std::string& item) {
     return out + "'";
 }
 
-// ---------------------------------------------------------------------------------------
 // Running gsettings: argv only, no shell; output bounded; a hung call is ended.
-// ---------------------------------------------------------------------------------------
-
-constexpr std::size_t kMaxOutput = 64 * 1024;
-constexpr auto kTimeout = std::chrono::seconds(5);
 
 bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -142,86 +139,7 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-class Pipe {
-public:
-    Pipe() {
-        if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
-    }
-    ~Pipe() {
-        CloseRead();
-        CloseWrite();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    bool ok() const { return fds_[0] >= 0; }
-    int read() const { return fds_[0]; }
-    int write() const { return fds_[1]; }
-    void CloseRead() { Close(fds_[0]); }
-    void CloseWrite() { Close(fds_[1]); }
-
-private:
-    static void Close(int& fd) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    int fds_[2] = {-1, -1};
-};
-
-struct RunResult {
-    bool ok = false;  // exited with status 0
-    std::string output;
-};
-
-RunResult RunGsettings(const std::vector<std::string>& args) {
-    RunResult result;
-    Pipe out;
-    if (!out.ok()) return result;
-    std::vector<std::string> argv{"gsettings"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out.write(), STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "gsettings", &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    out.CloseWrite();
-    if (rc != 0) return result;
-
-    auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    char buffer[4096];
-    bool timedOut = false;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd p{out.read(), POLLIN, 0};
-        int n = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            timedOut = n == 0;
-            break;
-        }
-        ssize_t got = ::read(out.read(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        if (result.output.size() < kMaxOutput)
-            result.output.append(buffer, std::min(static_cast<std::size_t>(got), kMaxOutput - result.output.size()));
-    }
-    if (timedOut) ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.ok = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return result;
-}
+ProgramRun RunGsettings(const std::vector<std::string>& args) { return RunProgram("gsettings", args); }
 
 bool HooksEnabled() {
     const char* v = std::getenv("VELMORA_DESKTOP_HOOKS");
@@ -294,7 +212,7 @@ void SetDesktopAudioCdAutoplay(bool play) {
     if (!HooksEnabled() || !OnPath("gsettings")) return;
     // "list-keys" fails when the schema is not installed.
     if (!RunGsettings({"list-keys", kSchema}).ok) return;
-    RunResult current = RunGsettings({"get", kSchema, kIgnoreKey});
+    ProgramRun current = RunGsettings({"get", kSchema, kIgnoreKey});
     if (!current.ok) return;
     if (auto edited = EditAutorunIgnoreList(current.output, play)) RunGsettings({"set", kSchema, kIgnoreKey, *edited});
 }

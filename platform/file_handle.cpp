@@ -81,29 +81,36 @@ bool File::Open(const std::string& path, Mode mode, unsigned createMode) {
     return true;
 }
 
-bool File::OpenRegularForReading(const std::string& path) {
+// Opens without waiting (a FIFO without a writer or a device would block an ordinary
+// open), then refuses anything but a regular file (ENOTSUP) and, with `ownOnly`, a file
+// of another user (EPERM). Regular files never block, so the flag is dropped again.
+bool File::OpenRegular(const std::string& path, int flags, bool ownOnly) {
     Close();
     path_ = path;
     error_ = 0;
     do {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        fd_ = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0600);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) return Fail();
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        Fail();
+    int refused = 0;
+    if (::fstat(fd_, &st) != 0) refused = errno;
+    else if (!S_ISREG(st.st_mode)) refused = ENOTSUP;
+    else if (ownOnly && st.st_uid != ::getuid()) refused = EPERM;
+    if (refused != 0) {
         ::close(std::exchange(fd_, -1));
+        error_ = refused;
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(std::exchange(fd_, -1));
-        error_ = ENOTSUP;
-        return false;
-    }
-    // Regular files never block; the flag is dropped so reads behave as ordinary reads.
     const int status = ::fcntl(fd_, F_GETFL);
     if (status >= 0) ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK);
     return true;
+}
+
+bool File::OpenRegularForReading(const std::string& path) { return OpenRegular(path, O_RDONLY, false); }
+
+bool File::OpenOwnFile(const std::string& path, bool create) {
+    return OpenRegular(path, O_RDWR | O_NOFOLLOW | (create ? O_CREAT : 0), true);
 }
 
 bool File::CreateUnique(const std::string& pathTemplate) {

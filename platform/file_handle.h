@@ -37,6 +37,12 @@ public:
     // a regular file is refused with ENOTSUP after a look at what was opened, so a FIFO,
     // a device or a folder in place of a data file never hangs or feeds the reader.
     bool OpenRegularForReading(const std::string& path);
+    // Opens a file of the user's own run-time state (a lock file, a counter) for reading
+    // and writing; with `create` a missing one is made with mode 0600. A link in its place
+    // is not followed, the open never waits (a FIFO planted there would), and what was
+    // opened must be a regular file owned by the calling user, else it is refused with
+    // ELOOP, ENOTSUP or EPERM and nothing is written to it.
+    bool OpenOwnFile(const std::string& path, bool create);
     // Creates a new file from a mkstemp template ("...XXXXXX", replaced by a unique name;
     // Path() gives it), read and write, mode 0600.
     bool CreateUnique(const std::string& pathTemplate);
@@ -89,6 +95,7 @@ public:
     static bool Remove(const std::string& path);
 
 private:
+    bool OpenRegular(const std::string& path, int flags, bool ownOnly);
     bool Fail();
     template <typename Call>
     bool OnDescriptor(Call call);

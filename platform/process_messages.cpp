@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 #include <cerrno>
+#include <chrono>
+#include <poll.h>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -63,19 +65,28 @@ std::string ProcessMessageSocketPath(WindowHandle target) {
 }
 
 bool PostToOtherProcess(WindowHandle target, std::uint32_t message, WParam wParam, LParam lParam) {
-    if (target == 0) return false;
+    if (target == 0 || !RuntimeFolderUsable()) return false;
     sockaddr_un address;
     if (!SocketAddress(ProcessMessageSocketPath(target), address)) return false;
     File socket = DatagramSocket();
-    if (!socket.IsOpen()) return false;
+    // Connected, a full receiver queue shows as "not writable" to poll, so the wait below
+    // ends as soon as the receiver has read a datagram. Nobody listening fails here, at once.
+    if (!socket.IsOpen() ||
+        ::connect(socket.Descriptor(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return false;
     std::uint8_t datagram[kProcessDatagramSize];
     EncodeProcessDatagram(datagram, {message, wParam, lParam});
-    ssize_t sent;
-    do {
-        sent = ::sendto(socket.Descriptor(), datagram, sizeof datagram, MSG_NOSIGNAL,
-                        reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(sizeof datagram);
+    const auto end = std::chrono::steady_clock::now() + kPostQueueWait;
+    for (;;) {
+        const ssize_t sent = ::send(socket.Descriptor(), datagram, sizeof datagram, MSG_NOSIGNAL);
+        if (sent == static_cast<ssize_t>(sizeof datagram)) return true;
+        if (sent >= 0 || (errno != EINTR && errno != EAGAIN)) return false;
+        if (errno == EINTR) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd writable{socket.Descriptor(), POLLOUT, 0};
+        ::poll(&writable, 1, static_cast<int>(left.count()));
+    }
 }
 
 ProcessMessageListener::ProcessMessageListener() = default;

@@ -4,6 +4,7 @@
 // one datagram (message, wParam, lParam) and is delivered to the window as a posted
 // message on the window's own thread. PostMessage (window_messages.h) takes this route by
 // itself for a handle that names no window of the calling process.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,9 +40,14 @@ std::optional<ProcessDatagram> DecodeProcessDatagram(const std::uint8_t* data, s
 // The socket through which `target` is reached: RuntimeFolder()/velmora-window-XXXXXXXX.
 std::string ProcessMessageSocketPath(WindowHandle target);
 
+// How long a post waits for room in a receiver's full queue (a busy window reads its
+// socket only between other work).
+inline constexpr std::chrono::milliseconds kPostQueueWait{2000};
+
 // Sends the post to the process listening for `target`. False at once when nobody listens
-// there (no socket, a stale socket of a crashed program, something else in its place) or
-// the receiver's queue is full: the call never waits.
+// there (no socket, a stale socket of a crashed program, something else in its place, no
+// private runtime folder); a full queue is waited on for at most kPostQueueWait, then the
+// post fails: the caller learns that it was not delivered.
 bool PostToOtherProcess(WindowHandle target, std::uint32_t message, WParam wParam, LParam lParam);
 
 class ProcessMessageListener {

@@ -8,10 +8,20 @@
 namespace velmora::platform {
 
 // Starts `program` (a path) with `arguments` in the folder `folder`, in a session of its
-// own. 0 when it runs, else the system's error number of the failed step (the folder or
-// the program missing, not executable, ...).
+// own, with the caller's environment plus `environment` ("NAME=value" entries, which win
+// over the caller's). 0 when it runs, else the system's error number of the failed step
+// (the folder or the program missing, not executable, ...).
 int StartDetachedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& folder);
+                         const std::string& folder, const std::vector<std::string>& environment = {});
+
+// Runs `program` (looked up on PATH) with `arguments` and waits for it, at most 5 seconds
+// (then it is killed): standard input from /dev/null, standard error dropped, up to 64 KB
+// of standard output kept. For the desktop's small helper tools.
+struct ProgramRun {
+    bool ok = false;  // it ran and exited with status 0
+    std::string output;
+};
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 // A command line split into words as a shell splits it, without expanding anything: blanks
 // separate words; single quotes keep everything up to the next one; double quotes keep

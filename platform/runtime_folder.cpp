@@ -1,13 +1,29 @@
 #include "platform/runtime_folder.h"
 
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/private_folder.h"
+
 namespace velmora::platform {
+namespace {
+
+bool CheckRuntimeFolder(bool create) {
+    const std::string folder = RuntimeFolder();
+    struct stat st {};
+    if (!create && ::lstat(folder.c_str(), &st) != 0) return false;  // not there: nothing runs
+    std::string error;
+    if (EnsurePrivateFolder(folder, create, &error)) return true;
+    // Said once: every lock probe and post would repeat it.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) std::fprintf(stderr, "Velmora: the runtime folder is not usable: %s\n", error.c_str());
+    return false;
+}
+
+}  // namespace
 
 std::string RuntimeFolder() {
     if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v) {
@@ -18,24 +34,8 @@ std::string RuntimeFolder() {
     return "/tmp/velmora-" + std::to_string(::getuid());
 }
 
-bool EnsureRuntimeFolder() {
-    const std::string folder = RuntimeFolder();
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "Velmora: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
-        return false;
-    }
-    // /tmp is shared: a folder of that name made by someone else, or a link planted there,
-    // would hand them the lock and the sockets.
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        std::fprintf(stderr, "Velmora: %s is not a folder of this user\n", folder.c_str());
-        return false;
-    }
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        std::fprintf(stderr, "Velmora: cannot make %s private: %s\n", folder.c_str(), std::strerror(errno));
-        return false;
-    }
-    return true;
-}
+bool EnsureRuntimeFolder() { return CheckRuntimeFolder(true); }
+
+bool RuntimeFolderUsable() { return CheckRuntimeFolder(false); }
 
 }  // namespace velmora::platform

@@ -9,10 +9,16 @@ namespace velmora::platform {
 // on every call.
 std::string RuntimeFolder();
 
-// RuntimeFolder(), created with mode 0700 when missing. The folder must be a real folder
-// (not a link) owned by the calling user; one that others may enter is made private.
-// False, with a log line on standard error, when that cannot be ensured: the caller then
+// RuntimeFolder(), created with mode 0700 when missing. It must then be a real folder (not
+// a link) owned by the calling user with mode 0700; anything else is refused, never
+// repaired, since files may have been planted in it while it was open. False, with one
+// log line on standard error per process, when that cannot be ensured: the caller then
 // must not put anything there.
 bool EnsureRuntimeFolder();
+
+// The same check without creating the folder, for processes that only look for the
+// running program (the file-manager extension, a second copy): false when the folder is
+// missing or not private, and nothing in it may then be trusted.
+bool RuntimeFolderUsable();
 
 }  // namespace velmora::platform

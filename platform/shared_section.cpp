@@ -11,10 +11,16 @@
 namespace velmora::platform {
 namespace {
 
+// A name with a '/' after its first character is a file path (see the header).
+bool IsFilePath(const std::string& name) { return name.find('/', 1) != std::string::npos; }
+
+// Opens without waiting (a FIFO planted under the name would block an ordinary open) and
+// without following a link; Adopt then checks what was opened.
 int OpenObject(const std::string& name, int flags) {
+    const int all = flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd;
     do {
-        fd = ::shm_open(name.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = IsFilePath(name) ? ::open(name.c_str(), all, 0600) : ::shm_open(name.c_str(), all, 0600);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -95,6 +101,16 @@ bool SharedSection::WithView(std::size_t size, const std::function<void(std::uin
     return true;
 }
 
-bool SharedSection::Remove(const std::string& name) { return ::shm_unlink(name.c_str()) == 0; }
+bool SharedSection::Remove(const std::string& name) {
+    return (IsFilePath(name) ? ::unlink(name.c_str()) : ::shm_unlink(name.c_str())) == 0;
+}
+
+bool SharedSection::HeldByAnotherUser(const std::string& name) {
+    const int fd = OpenObject(name, 0);
+    if (fd < 0) return errno != ENOENT;  // another user's object (EACCES) or a link (ELOOP)
+    File file(fd);
+    struct stat st {};
+    return ::fstat(file.Descriptor(), &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode);
+}
 
 }  // namespace velmora::platform

@@ -1,7 +1,10 @@
 #pragma once
 // Named shared memory between the program and other processes of the same user: a POSIX
 // shared-memory object, private to the user (mode 0600), mapped only briefly to copy a
-// record in or out.
+// record in or out. A name with a '/' after its first character is the path of a file
+// instead (in a private folder), mapped shared in the same way: the shared-memory name
+// space is open to every user, and a name someone else took must not stop the program.
+// Opens never follow a link and never wait.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,6 +39,9 @@ public:
 
     // Removes the name; the object goes when the last process has closed it.
     static bool Remove(const std::string& name);
+    // Whether something of this name exists that is not the user's own object: another
+    // user's, a link, a FIFO or anything but a plain object. False when nothing is there.
+    static bool HeldByAnotherUser(const std::string& name);
 
 private:
     bool Adopt(int descriptor, const std::string& name, std::size_t minimumSize);

@@ -19,7 +19,7 @@ public:
     enum class Result {
         Acquired,        // this process is the running instance now
         AlreadyRunning,  // another live process holds the lock
-        Failed,          // the lock could not be tried (no usable runtime folder, ...)
+        Failed,          // the lock could not be tried (no private runtime folder, ...)
     };
 
     // Tries the lock without waiting. Calling it again after Acquired keeps the lock.
@@ -34,8 +34,10 @@ private:
 };
 
 // Whether some process (this one included) holds the lock; the file-manager extension asks
-// this to know whether the program runs. The probe takes and drops the lock at once when
-// it is free.
+// this to know whether the program runs. The probe takes a shared lock for a moment, never
+// the exclusive one, so a program starting at that instant still gets its lock. Without a
+// private runtime folder nothing runs as far as the probe knows, and nothing in the
+// folder is opened.
 bool IsSingleInstanceLockHeld();
 
 }  // namespace velmora::platform

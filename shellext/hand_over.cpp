@@ -51,7 +51,9 @@ void HandOverExtract(const std::vector<int>& tracks, char driveLetter, const std
     }
     platform::WindowHandle window = 0;
     UpdateExchangeSection([&](std::uint8_t* bytes) { window = WriteExtractRequest(bytes, tracks, driveLetter, folder); });
-    if (window != 0) platform::PostToOtherProcess(window, exchange::kExtractRequest, 1, 0);
+    // A window still starting up never looks at an extract request: it is lost as surely
+    // as one whose post found no room.
+    if (window == 0 || !platform::PostToOtherProcess(window, exchange::kExtractRequest, 1, 0)) ReportNotDelivered();
 }
 
 void HandOverFiles(std::uint32_t fileKind, char driveLetter, const std::string& folder,
@@ -61,23 +63,33 @@ void HandOverFiles(std::uint32_t fileKind, char driveLetter, const std::string& 
         platform::WindowHandle window = 0;
         UpdateExchangeSection(
             [&](std::uint8_t* bytes) { window = WriteFileRequest(bytes, fileKind, driveLetter, folder, files, false); });
-        if (window != 0) platform::PostToOtherProcess(window, message, 1, 0);
+        // Without a window yet, the starting program takes the request when its window opens.
+        if (window != 0 && !platform::PostToOtherProcess(window, message, 1, 0)) ReportNotDelivered();
         return;
     }
-    // The request waits in the area; the program takes it when its window has opened.
-    const bool left = CreateAndUpdateExchangeSection(
-        [&](std::uint8_t* bytes) { WriteFileRequest(bytes, fileKind, driveLetter, folder, files, true); });
-    if (left) StartProgram({});
+    // The request waits in the area for the program started now, and only for it: the
+    // stamp tells that program the request is its own.
+    const std::string stamp = NewLaunchStamp();
+    const bool left = CreateAndUpdateExchangeSection([&](std::uint8_t* bytes) {
+        WriteFileRequest(bytes, fileKind, driveLetter, folder, files, true);
+        WriteLaunchStamp(bytes, stamp);
+    });
+    if (left) StartProgram({}, {std::string(exchange::kLaunchStampVariable) + "=" + stamp});
 }
 
-void StartProgram(const std::string& commandLine) {
+void ReportNotDelivered() {
+    platform::ShowMessage(kNotDeliveredText, platform::MessageButtons::Ok, platform::MessageIcon::Information,
+                          "Velmora");
+}
+
+void StartProgram(const std::string& commandLine, const std::vector<std::string>& environment) {
     const auto setup = platform::RegistryGetString(platform::RegistryRoot::CurrentUser, kSetupKey, kSetupValue);
     if (!setup || setup->empty()) return;
     std::string folder = *setup;
     if (folder.back() != '/') folder += '/';
     std::vector<std::string> arguments;
     if (!commandLine.empty()) arguments.push_back(commandLine);
-    const int error = platform::StartDetachedProgram(folder + "velmora", arguments, folder);
+    const int error = platform::StartDetachedProgram(folder + "velmora", arguments, folder, environment);
     if (error == 0) return;
     platform::ShowMessage("Can't launch velmora.\n" + platform::SystemErrorText(error), platform::MessageButtons::Ok,
                           platform::MessageIcon::Information, "Velmora");

@@ -24,9 +24,15 @@ void HandOverFiles(std::uint32_t fileKind, char driveLetter, const std::string& 
                    const std::vector<std::string>& files);
 
 // Starts the installed program (SetupDirectory of the current user's key) with the
-// command line as one argument, or with none when it is empty. Without SetupDirectory
-// nothing happens; a start that fails shows why.
-void StartProgram(const std::string& commandLine);
+// command line as one argument, or with none when it is empty, and `environment` added to
+// its environment. Without SetupDirectory nothing happens; a start that fails shows why.
+void StartProgram(const std::string& commandLine, const std::vector<std::string>& environment = {});
+
+// Tells the user that the running program did not receive a request (its queue stayed
+// full, it ended meanwhile, or its window was not up yet).
+void ReportNotDelivered();
+inline constexpr const char* kNotDeliveredText =
+    "Velmora did not receive the request: the program is not answering. Please try again.";
 
 // Where SetupDirectory lives in the registry store (current user).
 inline constexpr const char* kSetupKey = "Software\\Quenby\\Corvane";

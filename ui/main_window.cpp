@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include <QFile>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -550,16 +552,22 @@ void CMainDialog::StartFileJob(int command) {
 }
 
 void CMainDialog::RunFileJob(int command, const QStringList& files) {
-    if (files.isEmpty()) {
+    std::vector<std::string> paths;
+    for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+    RunFileJob(command, paths);
+}
+
+void CMainDialog::RunFileJob(int command, const std::vector<std::string>& files) {
+    if (files.empty()) {
         host_.EndCommand();
         return;
     }
     StopPlayer();
     RipJob& job = host_.FileJob();
     job.tracks.clear();
-    for (const QString& file : files) {
+    for (const std::string& file : files) {
         RipTrack item;
-        item.Title = file.toStdString();
+        item.Title = file;
         job.tracks.push_back(std::move(item));
     }
     const JobMode mode = command == cmd::kDecodeFiles      ? JobMode::DecodeFiles

@@ -198,6 +198,8 @@ private:
     void StartFileJob(int command);
     // The file job on `files` once the command has begun; ends the command when empty.
     void RunFileJob(int command, const QStringList& files);
+    // The paths as the file system names them: bytes, which need not be UTF-8.
+    void RunFileJob(int command, const std::vector<std::string>& files);
     void OpenProcessing(JobMode mode, int total);
     void MoveRow(RowMove move);
     void CopyToClipboard();

@@ -72,9 +72,9 @@ void CMainDialog::TakeFileRequest(int command) {
         return;
     }
     ApplyFolderOption(RequestFolder(area.folder));
-    QStringList files;
-    for (const std::string& file : area.files) files.push_back(QString::fromStdString(file));
-    RunFileJob(command, files);
+    // The paths stay the bytes the file manager handed over: a name that is not UTF-8
+    // would not survive a trip through text.
+    RunFileJob(command, area.files);
 }
 
 }  // namespace velmora::ui

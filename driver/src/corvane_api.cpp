@@ -34,9 +34,10 @@ constexpr std::size_t kCdbOffset = 48;
 constexpr std::size_t kMaxCdbLength = 16;
 constexpr std::uint32_t kDriveCount = 26;
 
+// The driver counts as installed when its drives folder is there and usable.
 bool DrivesFolderExists(const std::filesystem::path& drives) {
-    struct stat st {};
-    return ::stat(drives.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::string unusable;
+    return corvane::DrivesFolderUsable(drives, false, &unusable);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "cda_files.h"
 #include "disc_image.h"
 #include "file_util.h"
+#include "platform/private_folder.h"
 
 namespace corvane {
 namespace fs = std::filesystem;
@@ -70,6 +71,27 @@ fs::path DefaultDrivesFolder() {
     if (const char* named = std::getenv("CORVANE_DRIVES"); named && *named) return fs::path(named);
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return fs::path(runtime) / "corvane";
     return fs::path("/tmp") / ("corvane-" + std::to_string(::getuid()));
+}
+
+bool DrivesFolderUsable(const fs::path& drives, bool create, std::string* error) {
+    const char* named = std::getenv("CORVANE_DRIVES");
+    if (!named || !*named || fs::path(named) != drives) {
+        std::string why;
+        if (velmora::platform::EnsurePrivateFolder(drives.string(), create, &why)) return true;
+        *error = "drives folder " + why;
+        return false;
+    }
+    std::error_code ec;
+    if (create && !FolderExists(drives)) {
+        fs::create_directories(drives, ec);
+        if (ec || ::chmod(drives.c_str(), 0700) != 0) {
+            *error = "cannot create drives folder " + drives.string() + ": " + (ec ? ec.message() : ErrnoText(errno));
+            return false;
+        }
+    }
+    if (FolderExists(drives)) return true;
+    *error = "no drives folder " + drives.string();
+    return false;
 }
 
 char ParseDriveLetter(std::string_view text) {
@@ -227,14 +249,8 @@ void ResetDeliveryFailures(const fs::path& driveFolder) {
 
 bool AddDrive(const fs::path& drives, char letter, DriveConfig config, std::string* error) {
     if (!ValidateConfig(config, error)) return false;
+    if (!DrivesFolderUsable(drives, true, error)) return false;
     std::error_code ec;
-    if (!FolderExists(drives)) {
-        fs::create_directories(drives, ec);
-        if (ec || ::chmod(drives.c_str(), 0700) != 0) {
-            *error = "cannot create drives folder " + drives.string() + ": " + (ec ? ec.message() : ErrnoText(errno));
-            return false;
-        }
-    }
     FileLock lock(drives / kFolderLockFileName);
     const fs::path folder = DriveFolder(drives, letter);
     if (fs::exists(folder / kConfigFileName, ec)) {
@@ -256,6 +272,7 @@ bool AddDrive(const fs::path& drives, char letter, DriveConfig config, std::stri
 namespace {
 
 bool LoadDriveForChange(const fs::path& drives, char letter, DriveConfig* config, std::string* error) {
+    if (!DrivesFolderUsable(drives, false, error)) return false;
     const fs::path folder = DriveFolder(drives, letter);
     if (!FolderExists(folder) || !fs::exists(folder / kConfigFileName)) {
         *error = std::string("no drive ") + letter + ": in " + drives.string();
@@ -314,6 +331,7 @@ bool EjectDisc(const fs::path& drives, char letter, std::string* error) {
 }
 
 bool RemoveDrive(const fs::path& drives, char letter, std::string* error) {
+    if (!DrivesFolderUsable(drives, false, error)) return false;
     FileLock lock(drives / kFolderLockFileName);
     const fs::path folder = DriveFolder(drives, letter);
     if (!FolderExists(folder)) {
@@ -331,6 +349,8 @@ bool RemoveDrive(const fs::path& drives, char letter, std::string* error) {
 
 std::vector<DriveListing> ListDrives(const fs::path& drives) {
     std::vector<DriveListing> list;
+    std::string unusable;
+    if (!DrivesFolderUsable(drives, false, &unusable)) return list;
     for (char letter = 'D'; letter <= 'Z'; ++letter) {
         DriveListing entry;
         std::string error;

@@ -45,6 +45,12 @@ const char* DriveTypeName(int type);
 
 // $CORVANE_DRIVES, else $XDG_RUNTIME_DIR/corvane, else /tmp/corvane-<uid>.
 std::filesystem::path DefaultDrivesFolder();
+// Whether the drives folder may be used; with `create` a missing one is made (mode 0700).
+// A folder the user named in $CORVANE_DRIVES is theirs to choose and need only be a
+// folder. The default ones must be private to the user (a real folder of theirs, mode
+// 0700): /tmp/corvane-<uid> could have been made by someone else, who would then steer
+// what the drive command writes. False with `*error` otherwise.
+bool DrivesFolderUsable(const std::filesystem::path& drives, bool create, std::string* error);
 // Drive letters D to Z; lower case is accepted. 0 when `text` names no letter.
 char ParseDriveLetter(std::string_view text);
 std::filesystem::path DriveFolder(const std::filesystem::path& drives, char letter);

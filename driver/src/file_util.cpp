@@ -56,7 +56,9 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& b
 }
 
 FileLock::FileLock(const std::filesystem::path& lockFile) {
-    if (file_.Open(lockFile.string(), File::Mode::OpenOrCreate, 0644) && !file_.LockExclusive()) file_.Close();
+    // The lock files double as small records (the failure counter): a link or a FIFO in
+    // their place must never be written through or waited on.
+    if (file_.OpenOwnFile(lockFile.string(), true) && !file_.LockExclusive()) file_.Close();
 }
 
 bool ReadExactly(const File& file, void* buffer, std::size_t size, std::uint64_t offset) {

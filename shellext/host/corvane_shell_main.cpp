@@ -7,6 +7,8 @@
 //   corvane-shell --register | --unregister
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
+#include "platform/process_start.h"
 #include "platform/registry.h"
 #include "shellext/corvane_ext.h"
 #include "shellext/hand_over.h"
@@ -73,6 +76,25 @@ std::string Absolute(const std::string& path) {
     return (base == "/" ? base : base + "/") + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
 }
 
+constexpr const char* kRefusalText =
+    "Velmora takes 1 to 100 files of one kind: track files (.cda) in a CD drive's folder, WAV files (.wav) or MP3 "
+    "files (.mp3). The selection was refused.";
+
+// A file manager runs its actions without a terminal, so standard error alone would hide
+// the refusal: on a desktop it is also shown, as a notification where notify-send exists,
+// else in a small message box.
+void ShowRefusal() {
+    std::fprintf(stderr, "corvane-shell: %s\n", kRefusalText);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+    if (velmora::platform::RunProgram("notify-send", {"--app-name=Velmora", "--icon=dialog-information", "Velmora",
+                                                      kRefusalText})
+            .ok)
+        return;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QMessageBox::information(nullptr, QStringLiteral("Velmora"), QString::fromUtf8(kRefusalText));
+}
+
 struct Module {
     velmora::platform::DynamicLibrary library;
     bool Load() {
@@ -87,14 +109,17 @@ struct Module {
 };
 
 int Register(Module& module, bool add) {
+    bool setupWritten = true;
     if (add) {
         // The program this command belongs to is the one the extension starts.
         const std::string folder = velmora::platform::ExecutableFolder();
         using velmora::platform::RegistryRoot;
         if (!velmora::platform::RegistryCreateKey(RegistryRoot::CurrentUser, velmora::shell::kSetupKey) ||
             !velmora::platform::RegistrySetString(RegistryRoot::CurrentUser, velmora::shell::kSetupKey,
-                                                  velmora::shell::kSetupValue, folder))
+                                                  velmora::shell::kSetupValue, folder)) {
             std::fprintf(stderr, "corvane-shell: cannot write %s\n", velmora::shell::kSetupValue);
+            setupWritten = false;
+        }
     }
     const auto entry = module.Entry<CorvaneDllRegisterServerFn>(add ? "DllRegisterServer" : "DllUnregisterServer");
     if (!entry) return kFailed;
@@ -104,7 +129,7 @@ int Register(Module& module, bool add) {
                      static_cast<unsigned>(status));
         return kFailed;
     }
-    return 0;
+    return setupWritten ? 0 : kFailed;
 }
 
 int Run(Module& module, const std::string& folder, Selection& selection, bool queryOnly) {
@@ -128,9 +153,7 @@ int Run(Module& module, const std::string& folder, Selection& selection, bool qu
                           menu->ops->QueryContextMenu(menu, &host, 0, kFirstId, kFirstId + 100, 0) == 1 &&
                           entry.inserted;
     if (!accepted) {
-        std::fprintf(stderr,
-                     "corvane-shell: Velmora takes 1 to 100 files of one kind: track files (.cda) in a CD drive's "
-                     "folder, WAV files (.wav) or MP3 files (.mp3). The selection was refused.\n");
+        ShowRefusal();
         return kRefused;
     }
     if (queryOnly) {

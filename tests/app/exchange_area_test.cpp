@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
 #include <vector>
@@ -130,6 +131,90 @@ TEST(ExchangeSection, ShortOrForeignSectionsAreNotMappedAsTheyAre) {
         EXPECT_FALSE(UpdateExchangeSection([](std::uint8_t*) {}));
     }
     close(fd);
+}
+
+// The shared-memory name space is open to every user: someone may take the area's name
+// before the program first runs, as an object of theirs, a FIFO or a link. The program and
+// the extension then meet in a file of the private runtime folder, and nothing hangs.
+TEST(ExchangeSection, ANameTakenByAnotherUserMovesTheAreaToTheRuntimeFolder) {
+    const std::string shm = "/dev/shm";
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        test::InstanceEnv env;
+        const std::string taken = shm + env.areaName();
+        if (kind == 0) {
+            if (getuid() != 0) continue;  // only root can make an object of another user
+            test::WriteFile(taken, std::string(kSectionSize, '\0'));
+            ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
+        }
+        if (kind == 1) {
+            ASSERT_EQ(mkfifo(taken.c_str(), 0666), 0);
+        }
+        if (kind == 2) {
+            ASSERT_EQ(symlink(env.home().path("elsewhere").c_str(), taken.c_str()), 0);
+        }
+
+        const std::string file = env.home().path("runtime/Corvane Data Exchange Area").string();
+        EXPECT_EQ(ExchangeAreaName(), file);
+        EXPECT_TRUE(CreateExchangeSection());
+        ASSERT_TRUE(UpdateExchangeSection([](std::uint8_t* b) { platform::PutLE32(b, 0x00010007); }));
+        ExchangeArea area;
+        ASSERT_TRUE(ReadExchangeSection(area));
+        EXPECT_EQ(area.mainWindow, 0x00010007u);
+        struct stat st {};
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_size, static_cast<off_t>(kSectionSize));
+        unlink(taken.c_str());
+    }
+}
+
+// Requests must not outlive the program they were for: the start clears what an earlier
+// run left (a request that waited while the window was busy, the drop folder of an extract
+// request, a stale window handle) unless it carries the stamp the extension gave this very
+// start; the end clears everything.
+TEST(ExchangeSection, LeftRequestsAreClearedUnlessStampedForThisStart) {
+    test::InstanceEnv env;
+    ASSERT_TRUE(CreateExchangeSection());
+    ExchangeArea left;
+    left.mainWindow = 0x00010001;
+    left.fileKind = kDecodeMp3;
+    left.folder = "/old/drop";
+    left.files = {"/x/1.mp3"};
+    const std::string stamp = NewLaunchStamp();
+    EXPECT_EQ(stamp.size(), kLaunchStampSize);
+    EXPECT_NE(NewLaunchStamp(), stamp);
+    auto leave = [&](const std::string& withStamp) {
+        ASSERT_TRUE(CreateAndUpdateExchangeSection([&](std::uint8_t* b) {
+            WriteExchangeArea(left, b);
+            WriteLaunchStamp(b, withStamp);
+        }));
+    };
+
+    for (const std::string& startedWith : {std::string(), NewLaunchStamp()}) {
+        leave(stamp);
+        EXPECT_FALSE(KeepOnlyLaunchedRequest(startedWith));
+        ExchangeArea area;
+        ASSERT_TRUE(ReadExchangeSection(area));
+        EXPECT_EQ(area.mainWindow, 0u);
+        EXPECT_TRUE(area.folder.empty());
+        EXPECT_TRUE(area.files.empty());
+    }
+
+    leave(stamp);
+    EXPECT_TRUE(KeepOnlyLaunchedRequest(stamp));
+    ExchangeArea area;
+    ASSERT_TRUE(ReadExchangeSection(area));
+    EXPECT_EQ(area.files, left.files);
+    EXPECT_EQ(area.folder, left.folder);
+    EXPECT_FALSE(KeepOnlyLaunchedRequest(stamp)) << "a stamp is used once";
+
+    leave(stamp);
+    EXPECT_TRUE(ClearExchangeArea());
+    EXPECT_FALSE(ConsumeLaunchStamp(stamp));
+    ASSERT_TRUE(ReadExchangeSection(area));
+    EXPECT_EQ(area.mainWindow, 0u);
+    EXPECT_TRUE(area.files.empty());
 }
 
 }  // namespace

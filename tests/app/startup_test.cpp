@@ -123,7 +123,7 @@ TEST(Startup, HandleOfACrashedCopyReachesNobody) {
     ASSERT_NE(starting.WaitReady(), 0u);
     ExchangeArea area;
     ASSERT_TRUE(ReadExchangeSection(area));
-    EXPECT_EQ(area.mainWindow, stale);
+    EXPECT_EQ(area.mainWindow, 0u) << "the new copy cleared what the crashed one left";
     platform::SingleInstanceLock lock;
     EXPECT_EQ(StartProcess(lock), StartOutcome::AlreadyRunning);
 

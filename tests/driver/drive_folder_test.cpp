@@ -65,6 +65,38 @@ TEST_F(FolderTest, PublishesCdaFilesForAudioTracksAndRemovesThemOnEject) {
     EXPECT_FALSE(std::filesystem::exists(Drive('E') / "Track02.cda"));
 }
 
+// Without $CORVANE_DRIVES the drives may live in /tmp, where another user can make the
+// folder first and plant links in it. Such a folder is refused whole; in the user's own
+// folder, a link in place of the failure counter is never written through.
+TEST_F(FolderTest, PlantedDrivesFolderOrCounterNeverWritesThroughToTheUsersFiles) {
+    namespace fs = std::filesystem;
+    const fs::path victim = fixture.File("victim.txt");
+    velmora::test::WriteFile(victim, "precious");
+    const fs::path planted = fixture.File("planted");
+    fs::create_directories(planted / "E");
+    fs::permissions(planted, fs::perms::all);
+    fs::create_symlink(victim, planted / "E" / kFailureCounterFileName);
+    std::string error;
+    DriveConfig config;
+    config.failFirst = 2;
+    // Named by no one: the folder must be private, and this one is open to all.
+    EXPECT_FALSE(AddDrive(planted, 'E', config, &error));
+    EXPECT_NE(error.find("other users"), std::string::npos) << error;
+    ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+    fs::permissions(planted, fs::perms::owner_all);
+    EXPECT_FALSE(AddDrive(planted, 'E', config, &error));
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+    EXPECT_FALSE(InsertDisc(planted, 'E', cue, &error));
+    EXPECT_TRUE(ListDrives(planted).empty());
+
+    // The user's own private folder with a counter link left in a drive's folder.
+    fs::create_directories(fixture.drives() / "F");
+    fs::create_symlink(victim, fixture.drives() / "F" / kFailureCounterFileName);
+    EXPECT_TRUE(AddDrive(fixture.drives(), 'F', config, &error)) << error;
+    EXPECT_FALSE(ConsumeDeliveryFailure(fixture.drives() / "F", 2));
+    EXPECT_EQ(velmora::test::ReadFile(victim), "precious");
+}
+
 TEST_F(FolderTest, ABrokenImageLeavesTheDriveEmpty) {
     fixture.Add('E');
     fixture.Insert('E', cue);

@@ -51,6 +51,7 @@ std::string WavFile(const std::string& pcm, const std::string& extraChunk) {
 
 DriverFixture::DriverFixture() : drives_(home_.root() / "runtime" / "corvane") {
     std::filesystem::create_directories(drives_);
+    std::filesystem::permissions(drives_, std::filesystem::perms::owner_all);  // as the drive command makes it
     std::filesystem::create_directories(home_.root() / "images");
     handle_ = CorvaneOpen();
 }

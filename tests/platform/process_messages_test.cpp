@@ -50,6 +50,16 @@ void SendRaw(WindowHandle target, const std::string& bytes) {
     close(fd);
 }
 
+// A socket bound at the path of `target` and never read, as any process could bind it.
+int BindAt(WindowHandle target) {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ProcessMessageSocketPath(target).copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
 std::string Datagram(std::uint32_t message, std::uint64_t w, std::uint64_t l) {
     std::string bytes(kProcessDatagramSize, '\0');
     auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
@@ -114,15 +124,8 @@ TEST(ProcessMessages, StaleSocketRefusesPostsAtOnceAndIsReplacedByTheNextListene
     test::CoreApplication();
     test::TempHome home;
     constexpr WindowHandle kDead = 0x7FFF0001;
-    {
-        // A socket bound and closed without removing its file, as a killed program leaves it.
-        const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ProcessMessageSocketPath(kDead).copy(address.sun_path, sizeof address.sun_path - 1);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        close(fd);
-    }
+    // A socket bound and closed without removing its file, as a killed program leaves it.
+    close(BindAt(kDead));
     struct stat st {};
     ASSERT_EQ(stat(ProcessMessageSocketPath(kDead).c_str(), &st), 0);
 
@@ -167,6 +170,44 @@ TEST(ProcessMessages, DatagramsOfAnotherUserAreRefused) {
     test::PumpEventsUntil([&] { return listener.Dropped() > 0; });
     EXPECT_EQ(listener.Dropped(), 1);
     EXPECT_TRUE(window.seen.empty());
+}
+
+}  // namespace
+}  // namespace velmora::platform
+
+namespace velmora::platform {
+namespace {
+
+// A receiver busy elsewhere stops reading its socket; its queue holds only a few datagrams.
+// Posts beyond that wait for room for a bounded time: delivered once the receiver reads
+// again, reported as failed when it never does.
+TEST(ProcessMessages, PostsIntoAFullQueueWaitBrieflyAndReportWhatWasNotDelivered) {
+    test::TempHome home;
+    constexpr WindowHandle kBusy = 0x7FFF0003;
+    const int receiver = BindAt(kBusy);
+
+    int queued = 0;
+    while (queued < 1000) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!PostToOtherProcess(kBusy, 0x0BDB, 1, 0)) {
+            EXPECT_GE(timer.elapsed(), kPostQueueWait.count() - 100) << "gave up without waiting";
+            break;
+        }
+        ++queued;
+    }
+    EXPECT_GE(queued, 1);
+    EXPECT_LT(queued, 1000);
+
+    // The receiver reads one datagram a moment after the next post starts waiting.
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        char buffer[64];
+        (void)!recv(receiver, buffer, sizeof buffer, 0);
+    });
+    EXPECT_TRUE(PostToOtherProcess(kBusy, 0x0BDB, 1, 0));
+    reader.join();
+    close(receiver);
 }
 
 }  // namespace

@@ -199,6 +199,9 @@ TEST_F(RegistrationTest, WritesAndRemovesTheClassTheHandlersAndTheFileManagerAct
         EXPECT_TRUE(runsTheHost) << text;
     }
     EXPECT_NE(test::ReadFile(FileManagerActionPaths()[1]).find("MimeType=application/x-cda;"), std::string::npos);
+    // Track files get their type, and the user's MIME database knows it.
+    EXPECT_NE(test::ReadFile(CdaTypeDefinitionPath()).find("<glob pattern=\"*.cda\"/>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(home_.path("data/mime/application/x-cda.xml")));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -211,6 +214,7 @@ TEST_F(RegistrationTest, WritesAndRemovesTheClassTheHandlersAndTheFileManagerAct
         EXPECT_FALSE(Has(drop));
         for (const char* type : {"application/x-cda", "audio/x-mp3", "audio/wav"}) EXPECT_FALSE(Has(type + handler));
         for (const std::string& path : FileManagerActionPaths()) EXPECT_FALSE(fs::exists(path)) << path;
+        EXPECT_FALSE(fs::exists(CdaTypeDefinitionPath()));
     }
     EXPECT_TRUE(messages.Texts().empty());
 
@@ -220,6 +224,40 @@ TEST_F(RegistrationTest, WritesAndRemovesTheClassTheHandlersAndTheFileManagerAct
     ASSERT_EQ(messages.requests.size(), 1u);
     EXPECT_EQ(messages.requests[0].text, "RegQueryValueEx registry error!");
     EXPECT_EQ(messages.requests[0].title, "Test");
+}
+
+// The action files' names may already be taken: the user's own script, a link to a
+// service menu kept elsewhere, a folder. Those are never written over, followed or
+// removed, and the registration says that it failed.
+TEST_F(RegistrationTest, FilesThatAreNotOursAreNeverWrittenOrRemoved) {
+    const std::vector<std::string> paths = FileManagerActionPaths();
+    const std::string script = paths[0], linked = paths[1], folder = paths[2];
+    test::WriteFile(script, "#!/bin/sh\necho my own\n");
+    fs::permissions(script, fs::perms::owner_all, fs::perm_options::replace);
+    test::WriteFile(home_.path("kept/menu.desktop"), "[Desktop Entry]\n");
+    fs::create_directories(fs::path(linked).parent_path());
+    fs::create_symlink(home_.path("kept/menu.desktop"), linked);
+    fs::create_directories(folder);
+
+    EXPECT_EQ(RegisterServer("/opt/v/lib/libCorvaneExt.so", "/opt/v/bin/corvane-shell"), CORVANE_E_FAIL);
+    EXPECT_EQ(test::ReadFile(script), "#!/bin/sh\necho my own\n");
+    struct stat st {};
+    ASSERT_EQ(stat(script.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_EQ(test::ReadFile(home_.path("kept/menu.desktop")), "[Desktop Entry]\n");
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_NE(test::ReadFile(paths[3]).find("Decode with Velmora"), std::string::npos) << "free names are written";
+
+    // One of ours that the user edited (the mark line gone) is theirs now.
+    std::string edited = test::ReadFile(paths[3]);
+    edited.erase(0, edited.find('\n') + 1);
+    test::WriteFile(paths[3], edited);
+    EXPECT_EQ(UnregisterServer(), CORVANE_S_OK);
+    EXPECT_TRUE(fs::exists(paths[3]));
+    EXPECT_TRUE(fs::exists(script));
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_FALSE(fs::exists(CdaTypeDefinitionPath())) << "ours is removed";
 }
 
 }  // namespace

@@ -271,5 +271,89 @@ TEST_F(ShellProcessTest, AStaleWindowOfACrashedProgramAndBadInputDoNotStopTheNex
     ASSERT_TRUE(WaitFor([&] { return FilesIn(out, ".mp3").size() == 1; }));
 }
 
+// A file name that is not UTF-8, as file managers hand over from older disks, is the same
+// bytes from the selection through the area to the job and its output.
+TEST_F(ShellProcessTest, NamesThatAreNotUtf8StayTheirBytes) {
+    InsertDisc('E', 1);
+    const fs::path in = env_.home().path("in");
+    const std::string latin1 = "caf\xe9";
+    test::WriteFile(in / (latin1 + ".wav"), WavBytes());
+    StartProgram();
+    const fs::path out = env_.home().path("out");
+    EXPECT_EQ(Shell({"--folder", out.string(), (in / (latin1 + ".wav")).string()}), 0);
+    ASSERT_TRUE(WaitFor([&] { return FilesIn(out, ".mp3").size() == 1; }));
+    EXPECT_EQ(FilesIn(out, ".mp3")[0], latin1 + ".MP3");
+}
+
+// What an earlier run left in the area (a request that waited while the window was busy,
+// the drop folder of an extract request) is not carried out by the next start.
+TEST_F(ShellProcessTest, RequestsLeftByAnEarlierRunAreNotCarriedOut) {
+    InsertDisc('E', 1);
+    const fs::path in = env_.home().path("in");
+    test::WriteFile(in / "a.wav", WavBytes());
+    const fs::path stale = env_.home().path("stale");
+    ExchangeArea left;
+    left.mainWindow = 0x00010001;
+    left.folder = stale.string();
+    left.files = {(in / "a.wav").string()};
+    ASSERT_TRUE(CreateAndUpdateExchangeSection([&](std::uint8_t* b) { WriteExchangeArea(left, b); }));
+    StartProgram();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(fs::exists(stale)) << "neither the job nor its folder";
+    ExchangeArea area;
+    ASSERT_TRUE(ReadExchangeSection(area));
+    EXPECT_TRUE(area.files.empty());
+    EXPECT_TRUE(area.folder.empty());
+}
+
+// A program that holds the lock but does not read its socket (hung, or busy for long): the
+// request cannot be delivered, and the user is told instead of nothing happening.
+TEST_F(ShellProcessTest, ARequestThatCannotBeDeliveredIsReported) {
+    InsertDisc('E', 1);
+    const fs::path in = env_.home().path("in");
+    test::WriteFile(in / "a.wav", WavBytes());
+    platform::SingleInstanceLock lock;
+    ASSERT_EQ(lock.Acquire(), platform::SingleInstanceLock::Result::Acquired);
+    constexpr platform::WindowHandle kHung = 0x7FFF0010;
+    const int hung = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    platform::ProcessMessageSocketPath(kHung).copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(hung, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    while (platform::PostToOtherProcess(kHung, 0x0BD1, 0, 0)) {
+    }
+    ASSERT_TRUE(CreateAndUpdateExchangeSection([](std::uint8_t* b) { platform::PutLE32(b, kHung); }));
+
+    const fs::path log = env_.home().root() / "spawned-programs.log";
+    EXPECT_EQ(Shell({(in / "a.wav").string()}), 0);
+    EXPECT_NE(test::ReadFile(log).find(shell::kNotDeliveredText), std::string::npos);
+    close(hung);
+}
+
+// A file manager's action has no terminal: a refused selection is shown on the desktop.
+TEST_F(ShellProcessTest, ARefusedSelectionIsShownAsANotification) {
+    const fs::path tools = env_.home().path("tools");
+    test::WriteFile(tools / "notify-send", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/shown\"\n");
+    fs::permissions(tools / "notify-send", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (tools.string() + ":" + path).c_str(), 1);
+    setenv("DISPLAY", ":97", 1);
+    const int status = Shell({env_.home().path("nothing.txt").string()});
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("DISPLAY");
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(test::ReadFile(tools / "shown").find("The selection was refused."), std::string::npos);
+}
+
+// Registration that could not put the actions in place fails with a message.
+TEST_F(ShellProcessTest, RegisterReportsWhatItCouldNotInstall) {
+    fs::create_directories(env_.home().path("data/nautilus/scripts/Velmora"));
+    EXPECT_EQ(Shell({"--register"}), 1);
+    EXPECT_NE(test::ReadFile(env_.home().root() / "spawned-programs.log").find("is not Velmora's"), std::string::npos);
+    fs::remove(env_.home().path("data/nautilus/scripts/Velmora"));
+    EXPECT_EQ(Shell({"--register"}), 0);
+    EXPECT_EQ(Shell({"--unregister"}), 0);
+}
+
 }  // namespace
 }  // namespace velmora

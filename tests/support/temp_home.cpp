@@ -25,6 +25,8 @@ TempHome::TempHome() {
     std::filesystem::create_directories(root_ / "home");
     std::filesystem::create_directories(root_ / "config");
     std::filesystem::create_directories(root_ / "runtime");
+    // A runtime folder is used only when it is private, as the system makes it.
+    std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
     setenv("VELMORA_HOME", home().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);

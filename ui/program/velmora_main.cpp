@@ -32,8 +32,13 @@ int main(int argc, char* argv[]) {
         line += (i > 1 && !letterAfterOption ? " " : "") + arg;
     }
 
-    velmora::ui::CMainDialog window;
-    window.Initialise(line);
-    window.WatchDevices();
-    return QApplication::exec();
+    int status = 0;
+    {
+        velmora::ui::CMainDialog window;
+        window.Initialise(line);
+        window.WatchDevices();
+        status = QApplication::exec();
+    }
+    velmora::EndProcess();
+    return status;
 }
