@@ -540,17 +540,17 @@ void CMainDialog::StartFileJob(int command) {
     RunFileJob(command, desktop_.chooseFiles(this, command));
 }
 
-void CMainDialog::RunFileJob(int command, const QStringList& files) {
-    if (files.isEmpty()) {
+void CMainDialog::RunFileJob(int command, const std::vector<std::string>& files) {
+    if (files.empty()) {
         host_.EndCommand();
         return;
     }
     StopPlayer();
     RipJob& job = host_.FileJob();
     job.tracks.clear();
-    for (const QString& file : files) {
+    for (const std::string& file : files) {
         RipTrack item;
-        item.Title = file.toStdString();
+        item.Title = file;
         job.tracks.push_back(std::move(item));
     }
     const JobMode mode = command == cmd::kDecodeFiles      ? JobMode::DecodeFiles

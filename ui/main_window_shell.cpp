@@ -72,9 +72,7 @@ void CMainDialog::TakeFileRequest(int command) {
         return;
     }
     ApplyFolderOption(RequestFolder(area.folder));
-    QStringList files;
-    for (const std::string& file : area.files) files.push_back(QString::fromStdString(file));
-    RunFileJob(command, files);
+    RunFileJob(command, area.files);
 }
 
 }  // namespace velmora::ui

@@ -5,6 +5,10 @@
 #include <thread>
 
 #include "discinfo/cdplayer_exchange.h"
+#include "pipeline/output_naming.h"
+#include "pipeline/wav_file.h"
+#include "platform/file_handle.h"
+#include "platform/files.h"
 #include "player/cd_audio_device.h"
 #include "ui/skin_slider.h"
 #include "resources/string_table.h"
@@ -331,6 +335,29 @@ TEST_F(MainWindowTest, ExitSavesTheWindowAndEmptiesTheLog) {
     EXPECT_NE(ini.find("WindowWidth=610"), std::string::npos) << ini;
     EXPECT_NE(ini.find("WindowHeight=420"), std::string::npos);
     EXPECT_EQ(StoredDiscFiles(), 1);  // the disc's information was saved
+}
+
+TEST_F(MainWindowTest, FileJobsKeepPathsThatAreNotUtf8) {
+    // "café.wav" in Latin-1, as an older file system or archive leaves it.
+    const std::string source = home_.path("in/caf\xe9.wav").string();
+    std::filesystem::create_directories(home_.path("in"));
+    {
+        File wav;
+        ASSERT_TRUE(wav.Open(source, File::Mode::CreateWrite));
+        ASSERT_TRUE(WriteCdWavHeader(wav, 4 * 4410));
+        const std::vector<char> silence(4 * 4410, 0);
+        ASSERT_TRUE(wav.Write(silence.data(), silence.size()));
+    }
+    CMainDialog& w = Open();
+    chosenFiles_ = {source};
+    w.RunCommand(cmd::kEncodeFiles);
+    ASSERT_NE(w.Processing(), nullptr);
+    ASSERT_TRUE(SpinUntil([this] { return RipEnded(); }));
+    EXPECT_TRUE(w.Processing()->state().succeeded());
+    EXPECT_EQ(w.Host().FileJob().tracks.at(0).Title, source);
+    const std::string mp3 = TrimmedFolder(CurrentOutputFolder()) + "/caf\xe9.MP3";
+    EXPECT_TRUE(platform::FileExists(mp3)) << mp3;
+    w.Processing()->close();
 }
 
 // Ends the test binary when a call does not return in time: a deadlocked UI thread cannot
