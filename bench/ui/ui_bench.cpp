@@ -70,16 +70,21 @@ int MainWindow(FirstPaint& painted) {
     return QApplication::exec();
 }
 
+// Opens the main window on the disc of the current drive and marks every row; the number
+// of rows, 0 (with a message) when there is no disc.
+int OpenWithEveryRowMarked(velmora::ui::CMainDialog& window) {
+    window.Initialise("");
+    const int rows = window.TrackListView()->RowCount();
+    if (rows == 0) std::fprintf(stderr, "ui_bench: no disc in the current drive\n");
+    for (int row = 0; row < rows; ++row) window.TrackListView()->SetChecked(row, true);
+    return rows;
+}
+
 int RipFromMainWindow() {
     using namespace velmora::ui;
     CMainDialog window;
-    window.Initialise("");
-    const int rows = window.TrackListView()->RowCount();
-    if (rows == 0) {
-        std::fprintf(stderr, "ui_bench: no disc in the current drive\n");
-        return 1;
-    }
-    for (int row = 0; row < rows; ++row) window.TrackListView()->SetChecked(row, true);
+    const int rows = OpenWithEveryRowMarked(window);
+    if (rows == 0) return 1;
 
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
@@ -110,13 +115,7 @@ int RipFromMainWindow() {
 int ExitDuringRip() {
     using namespace velmora::ui;
     CMainDialog window;
-    window.Initialise("");
-    const int rows = window.TrackListView()->RowCount();
-    if (rows == 0) {
-        std::fprintf(stderr, "ui_bench: no disc in the current drive\n");
-        return 1;
-    }
-    for (int row = 0; row < rows; ++row) window.TrackListView()->SetChecked(row, true);
+    if (OpenWithEveryRowMarked(window) == 0) return 1;
     const char* abortText = std::getenv("VELMORA_BENCH_ABORT_MS");
     const int abortMs = abortText ? std::atoi(abortText) : 500;
     window.RunCommand(cmd::kExtract);
