@@ -35,11 +35,13 @@ constexpr std::size_t kExamined = 1400;
 void Log(Text text) { AppendLogLine(StampedLine(GetText(text))); }
 void Log(Text text, const std::string& path) { AppendLogLine(StampedLine(GetText(text), path)); }
 
-// The size of an ID3 version 2 tag at the start of the file, as the tag library reads it.
-std::uint64_t Id3v2TagSize(const std::string& path) {
+// The size of an ID3 version 2 tag at the start of the open file, as the tag library reads
+// it. The library opens files by path; it is given the path of this very descriptor, so it
+// reads the regular file already checked, not whatever the name may lead to by now.
+std::uint64_t Id3v2TagSize(const File& file) {
     ID3Tag* tag = ID3Tag_New();
     if (!tag) return 0;
-    const std::size_t size = ID3Tag_LinkWithFlags(tag, path.c_str(), ID3TT_ID3V2);
+    const std::size_t size = ID3Tag_LinkWithFlags(tag, file.DescriptorPath().c_str(), ID3TT_ID3V2);
     ID3Tag_Delete(tag);
     return size;
 }
@@ -115,12 +117,14 @@ bool DecodeFile(const std::string& input, const std::string& output, RipJob& job
     Log(Text::LogDecodeFile, input);
     platform::SendMessage(job.dialog, msg::kDecodingStarted, 0, TextParam(input));
 
-    const std::uint64_t tagSize = Id3v2TagSize(input);
+    // Only a regular file is opened, and the open never waits: a FIFO or device in place
+    // of the MPEG file is refused instead of hanging the worker.
     File in;
-    if (!in.Open(input, File::Mode::Read)) {
+    if (!in.OpenRegularForReading(input)) {
         Log(Text::LogCantOpenInputFiles, input);
         return false;
     }
+    const std::uint64_t tagSize = Id3v2TagSize(in);
     const std::uint64_t fileSize = in.Size().value_or(0);
     const std::optional<std::uint64_t> first = FindFirstFrame(in, tagSize);
 

@@ -200,21 +200,17 @@ bool EncodeTrack(RipJob& job) {
         return false;
     }
 
-    const std::string outputPath = job.encodeOnly ? EncodeOnlyOutputPath(track->Title, CurrentOutputFolder())
-                                                  : BuildOutputPath(*track, ".MP3", CurrentOutputFolder());
-    File mp3;
-    if (!mp3.Open(outputPath, File::Mode::CreateWrite)) {
-        Log(StampedLine(LoadString(res::kCantOpenFileLine), outputPath));
-        return false;
-    }
-    track->OutputPath = outputPath;
-    track->OutputFolder = CurrentOutputFolder();
-
+    // The input first: an output is created only for a WAV file that can be read. A rip in
+    // temporary mode reads the nameless file extraction left open in the job; any other
+    // input is opened only when it is a regular file, without waiting, so a FIFO or device
+    // swapped in for it is refused instead of hanging the worker.
+    const bool temporary = !job.encodeOnly && !job.keepWav;
     const std::string wavPath = job.encodeOnly ? track->Title
-                                : job.keepWav  ? BuildOutputPath(*track, ".WAV", CurrentOutputFolder())
-                                               : job.tempWavPath;
-    File wav;
-    if (!wav.Open(wavPath, File::Mode::Read)) {
+                                : temporary    ? job.tempWav.Path()
+                                               : BuildOutputPath(*track, ".WAV", CurrentOutputFolder());
+    File named;
+    File& wav = temporary ? job.tempWav : named;
+    if (temporary ? !wav.IsOpen() : !named.OpenRegularForReading(wavPath)) {
         Log(StampedLine(LoadString(res::kCantOpenFileLine), wavPath));
         return false;
     }
@@ -232,6 +228,17 @@ bool EncodeTrack(RipJob& job) {
         Log(StampedLine(LoadString(res::kNoFreeSpaceLine), drive));
         return false;
     }
+
+    const std::string outputPath = job.encodeOnly ? EncodeOnlyOutputPath(track->Title, CurrentOutputFolder())
+                                                  : BuildOutputPath(*track, ".MP3", CurrentOutputFolder());
+    File mp3;
+    if (!mp3.Open(outputPath, File::Mode::CreateWrite)) {
+        Log(StampedLine(LoadString(res::kCantOpenFileLine), outputPath));
+        return false;
+    }
+    RemovedUnlessKept created(outputPath);
+    track->OutputPath = outputPath;
+    track->OutputFolder = CurrentOutputFolder();
 
     // Chunk loop over whole chunks; the rest goes in one final, shorter call.
     const std::uint32_t loopStart = platform::TickCount();
@@ -275,11 +282,12 @@ bool EncodeTrack(RipJob& job) {
     if (settings.EnableVBR && settings.WriteVBRHeader && encoder.writeVbrHeader)
         encoder.writeVbrHeader(outputPath.c_str());
     WriteTags(outputPath, track->Info);
-    wav.Close();
+    named.Close();
     platform::PostMessage(job.dialog, msg::kEncodeProgress, 1000,
                           static_cast<platform::LParam>(platform::TickCount() - loopStart));
-    if (!job.keepWav && !job.tempWavPath.empty()) File::Remove(job.tempWavPath);
-    if (job.cancelled) File::Remove(outputPath);
+    // Closing the temporary WAV file deletes it.
+    if (temporary) job.tempWav.Close();
+    if (!job.cancelled) created.Keep();
     stream.Close();
     track->StartTime = platform::TickCount() - track->StartTime;
     if (!job.cancelled) Log(StampedLine(LoadString(res::kEncodingOkLine), track->Title));

@@ -118,31 +118,29 @@ bool ExtractTrack(RipJob& job) {
         if (!settings.BoolSkipError) return false;
     }
 
-    File file;
+    // A kept WAV file is named by the rule; the temporary one has no name and stays open in
+    // the job for the encode step.
+    File kept;
     std::string path;
     if (job.keepWav) {
         path = BuildOutputPath(*track, ".WAV", CurrentOutputFolder());
-        if (!file.Open(path, File::Mode::CreateWrite)) {
+        if (!kept.Open(path, File::Mode::CreateWrite)) {
             Log(StampedLine(LoadString(res::kCantOpenFileLine), path));
             return false;
         }
         track->OutputPath = path;
         track->OutputFolder = CurrentOutputFolder();
-    } else {
-        path = platform::CreateTempFile("PW");
-        job.tempWavPath = path;
-        if (path.empty() || !file.Open(path, File::Mode::CreateWrite)) {
-            Log(StampedLine(GetText(Text::LogCannotOpenTemporaryFile), path));
-            return false;
-        }
+    } else if (!job.tempWav.CreateNameless(platform::TemporaryFolder(), "PW")) {
+        Log(StampedLine(GetText(Text::LogCannotOpenTemporaryFile), job.tempWav.Path()));
+        return false;
     }
-    // Whatever stops the track from here on leaves a WAV file whose header matches what
-    // was written, and no stray temporary file.
+    File& file = job.keepWav ? kept : job.tempWav;
+    // Whatever stops the track from here on leaves a kept WAV file whose header matches
+    // what was written, and no temporary file (closing it deletes it).
     std::uint64_t written = 0;
     auto abandon = [&] {
         WriteCdWavHeader(file, static_cast<std::uint32_t>(written));
         file.Close();
-        if (!job.keepWav) File::Remove(path);
         return false;
     };
 
@@ -182,7 +180,9 @@ bool ExtractTrack(RipJob& job) {
     }
 
     PostProgress(job, 1000, loopStart);
-    if (!WriteCdWavHeader(file, static_cast<std::uint32_t>(written)) || !file.Close()) {
+    // The kept file is closed here (some file systems report a failed write only then);
+    // the temporary one stays open for the encoder.
+    if (!WriteCdWavHeader(file, static_cast<std::uint32_t>(written)) || (job.keepWav && !file.Close())) {
         LogFileError(file);
         return abandon();
     }
@@ -191,12 +191,13 @@ bool ExtractTrack(RipJob& job) {
         const std::int32_t peak = std::max(maximum, -minimum);
         const std::string shown = job.keepWav ? path : GetText(Text::TemporaryWaveFile);
         platform::SendMessage(job.dialog, msg::kItemStarted, 1, TextParam(shown));
-        if (!ScaleWav(job.dialog, path, NormalizationGain(settings.NormalizeRatio, peak), job)) {
+        const double gain = NormalizationGain(settings.NormalizeRatio, peak);
+        if (!(job.keepWav ? ScaleWav(job.dialog, path, gain, job) : ScaleWav(job.dialog, job.tempWav, gain, job))) {
             // ScaleWav has logged why. A cancel inside it ends the track as a cancel; a
             // file it could not read or write fails the step, as a half-scaled WAV is no
             // finished track.
             if (!job.cancelled) {
-                if (!job.keepWav) File::Remove(path);
+                job.tempWav.Close();
                 return false;
             }
             cancelled = true;
@@ -204,7 +205,7 @@ bool ExtractTrack(RipJob& job) {
     }
 
     if (!cancelled) Log(StampedLine(GetText(Text::LogExtractingOk), track->Title));
-    else if (!job.keepWav) File::Remove(path);
+    else job.tempWav.Close();
     return true;
 }
 

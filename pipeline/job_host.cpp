@@ -1,5 +1,8 @@
 #include "pipeline/job_host.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "app/settings.h"
 #include "pipeline/job_messages.h"
 #include "pipeline/log_store.h"
@@ -17,9 +20,12 @@ constexpr std::uint32_t kWorkerEnded = 0x04FF;
 JobHost::JobHost() { SetMainWindowHandle(handle()); }
 
 JobHost::~JobHost() {
-    WaitForWorker();
+    BeginShutdown();
     if (MainWindowHandle() == handle()) SetMainWindowHandle(0);
+    // Unregistered first: a worker waiting in a sent message to this host is released,
+    // and its later messages are swallowed, so the join below cannot wait on this thread.
     Detach();
+    if (worker_.joinable()) worker_.join();
 }
 
 void JobHost::SetDisc(cdrom::CdDevice* device, const cdrom::DiscToc* toc, const DiscInfo* info, const TrackList* list) {
@@ -30,7 +36,7 @@ void JobHost::SetDisc(cdrom::CdDevice* device, const cdrom::DiscToc* toc, const 
 }
 
 bool JobHost::BeginCommand() {
-    if (Busy()) return false;
+    if (closing_ || Busy()) return false;
     commandOpen_ = true;
     return true;
 }
@@ -44,15 +50,40 @@ void JobHost::ReportIfIdle() {
     if (!Busy() && onIdle) onIdle();
 }
 
-void JobHost::WaitForWorker() {
-    if (worker_.joinable()) worker_.join();
+bool JobHost::WaitForWorker(int boundMs) {
+    if (!worker_.joinable()) return true;
+    if (!workerDone_.load()) {
+        // The worker's last post (kWorkerEnded) ends the loop; so does the bound.
+        QEventLoop loop;
+        wakeWaiter_ = [&loop] { loop.quit(); };
+        QTimer bound;
+        if (boundMs >= 0) {
+            bound.setSingleShot(true);
+            QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+            bound.start(boundMs);
+        }
+        // The message may have been handled, or the worker may have finished, meanwhile.
+        if (worker_.joinable() && !workerDone_.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        wakeWaiter_ = nullptr;
+    }
+    // A worker that has set its flag has nothing left to do but return.
+    if (worker_.joinable() && workerDone_.load()) worker_.join();
+    return !worker_.joinable();
+}
+
+void JobHost::BeginShutdown() {
+    closing_ = true;
+    cancel_.Set();
 }
 
 void JobHost::Launch(std::function<void()> body) {
-    WaitForWorker();
+    // Commands begin only when no worker runs, so there is none to wait for here.
+    if (worker_.joinable()) worker_.join();
+    workerDone_.store(false);
     const platform::WindowHandle self = handle();
-    worker_ = StartWorkerThread([self, body = std::move(body)] {
+    worker_ = StartWorkerThread([this, self, body = std::move(body)] {
         body();
+        workerDone_.store(true);
         platform::PostMessage(self, kWorkerEnded, 0, 0);
     });
 }
@@ -105,7 +136,8 @@ platform::LResult JobHost::HandleMessage(std::uint32_t message, platform::WParam
         return 0;
     }
     case kWorkerEnded:
-        WaitForWorker();
+        if (worker_.joinable()) worker_.join();
+        if (wakeWaiter_) wakeWaiter_();
         ReportIfIdle();
         return 0;
     default:

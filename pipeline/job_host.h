@@ -3,6 +3,7 @@
 // event, the file job and the worker thread, starts workers on 0x467, signals the cancel
 // event on 0x468 and stores log lines (0x47D). The window program's main window and
 // velmora-cli both run jobs through it.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ public:
     bool BeginCommand();
     void EndCommand();
     bool Busy() const { return commandOpen_ || worker_.joinable(); }
+    bool WorkerRunning() const { return worker_.joinable(); }
 
     // The job dialog currently open (0 when none); job messages go to it.
     void SetDialog(platform::WindowHandle dialog) { dialog_ = dialog; }
@@ -44,8 +46,15 @@ public:
     // Called each time the busy mark clears: the command has ended and no worker runs.
     std::function<void()> onIdle;
 
-    // Waits until the running worker, if any, has ended.
-    void WaitForWorker();
+    // Waits until the running worker, if any, has ended, or `boundMs` milliseconds have
+    // passed (a negative bound waits as long as it takes). The wait runs this thread's
+    // event loop without user input: a worker waiting for this thread to take one of its
+    // sent messages (a log line, an end message) is served instead of deadlocked. True
+    // when no worker runs any more.
+    bool WaitForWorker(int boundMs = -1);
+    // The program is closing: from now on no command begins, and a running worker is
+    // asked to stop at its next cancel test.
+    void BeginShutdown();
 
     platform::LResult HandleMessage(std::uint32_t message, platform::WParam wParam,
                                           platform::LParam lParam) override;
@@ -62,9 +71,12 @@ private:
     const TrackList* list_ = nullptr;
     platform::WindowHandle dialog_ = 0;
     bool commandOpen_ = false;
+    bool closing_ = false;
     RipJob fileJob_;
     platform::AutoResetEvent cancel_;
     std::thread worker_;
+    std::atomic<bool> workerDone_{false};  // set by the worker as its last act
+    std::function<void()> wakeWaiter_;     // ends a WaitForWorker in progress
 };
 
 }  // namespace velmora

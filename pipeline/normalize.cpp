@@ -142,17 +142,22 @@ bool CloseWritten(File& file) {
     return false;
 }
 
-// Opens the file and reads its header the way both callers report failures.
+// Reads the header of an open file the way the scaling after a job reports failures.
+std::optional<WavHeader> ReadHeaderToScale(File& file, const std::string& path) {
+    auto header = ReadWavHeader(file);
+    if (!header) AppendLogLine(StampedLine(GetText(Text::LogCantReadFile), path));
+    return header;
+}
+
+// Opens the file and reads its header the way both callers report failures. Only a
+// regular file is opened, and the open never waits: a FIFO or device in place of the WAV
+// file is refused instead of hanging the worker.
 std::optional<WavHeader> OpenWav(const std::string& path, bool checkFormat, File& file) {
-    if (!file.Open(path, File::Mode::ReadWrite)) {
+    if (!file.OpenRegularForUpdate(path)) {
         AppendLogLine(StampedLine(GetText(Text::LogCantOpenFile), path));
         return std::nullopt;
     }
-    if (!checkFormat) {
-        auto header = ReadWavHeader(file);
-        if (!header) AppendLogLine(StampedLine(GetText(Text::LogCantReadFile), path));
-        return header;
-    }
+    if (!checkFormat) return ReadHeaderToScale(file, path);
     WavAcceptance accepted = ReadAcceptedWavHeader(file, path);
     if (!accepted.ok()) AppendLogLine(accepted.logLine);
     return accepted.header;
@@ -184,15 +189,29 @@ double NormalizationGain(int ratioPercent, std::int32_t peak) {
     return static_cast<double>(ratioPercent) / 100.0 * 32767.0 / static_cast<double>(peak);
 }
 
-bool ScaleWav(platform::WindowHandle window, const std::string& path, double gain, RipJob& job) {
+namespace {
+
+bool ScaleOpenWav(platform::WindowHandle window, File& file, const std::optional<WavHeader>& header, double gain,
+                  RipJob& job, bool close) {
     const std::uint32_t start = platform::TickCount();
-    File file;
-    const auto header = OpenWav(path, /*checkFormat=*/false, file);
     if (!header) return false;
     const PassPlan plan{window, Delivery::Post, kScaleWavEvery, start, /*writeBack=*/true};
-    if (!ForEachBlock(file, header->dataSize, job, plan, ScaleBlocks(gain)) || !CloseWritten(file)) return false;
+    if (!ForEachBlock(file, header->dataSize, job, plan, ScaleBlocks(gain))) return false;
+    if (close && !CloseWritten(file)) return false;
     Progress(window, Delivery::Post, 1000, start);
     return true;
+}
+
+}  // namespace
+
+bool ScaleWav(platform::WindowHandle window, const std::string& path, double gain, RipJob& job) {
+    File file;
+    const auto header = OpenWav(path, /*checkFormat=*/false, file);
+    return ScaleOpenWav(window, file, header, gain, job, /*close=*/true);
+}
+
+bool ScaleWav(platform::WindowHandle window, File& file, double gain, RipJob& job) {
+    return ScaleOpenWav(window, file, ReadHeaderToScale(file, file.Path()), gain, job, /*close=*/false);
 }
 
 bool NormalizeFile(const std::string& path, RipJob& job) {

@@ -26,6 +26,8 @@ void ScanPeak(const std::uint8_t* data, std::size_t bytes, std::int32_t& minimum
 // Scales the samples of a WAV file whose peak the caller measured; posts progress to
 // `window`. False on failure or cancellation.
 bool ScaleWav(platform::WindowHandle window, const std::string& path, double gain, RipJob& job);
+// The same on a file the caller has open (the job's temporary WAV file), which stays open.
+bool ScaleWav(platform::WindowHandle window, File& file, double gain, RipJob& job);
 // Two passes over a WAV file chosen by the user: find the peak, then scale.
 bool NormalizeFile(const std::string& path, RipJob& job);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pipeline/rip_track.h"
+#include "platform/file_handle.h"
 #include "platform/auto_reset_event.h"
 #include "platform/window_messages.h"
 
@@ -19,7 +20,9 @@ struct RipJob {
     platform::WindowHandle dialog = 0;      // receives every job message
     bool keepWav = false;                   // WAV files stay (output format WAV or Both; file jobs)
     bool encodeOnly = false;                // file jobs: the item's title is its input path
-    std::string tempWavPath;                // set by extraction when WAV files are not kept
+    // The temporary WAV file between extraction and encoding when WAV files are not kept:
+    // nameless, so no other user can read it and none is left behind; closing it deletes it.
+    File tempWav;
     platform::AutoResetEvent* cancel = nullptr;
     std::vector<RipTrack> tracks;
     std::size_t current = 0;                // index of the item being processed

@@ -109,6 +109,8 @@ bool File::OpenRegular(const std::string& path, int flags, bool ownOnly) {
 
 bool File::OpenRegularForReading(const std::string& path) { return OpenRegular(path, O_RDONLY, false); }
 
+bool File::OpenRegularForUpdate(const std::string& path) { return OpenRegular(path, O_RDWR, false); }
+
 bool File::OpenOwnFile(const std::string& path, bool create) {
     return OpenRegular(path, O_RDWR | O_NOFOLLOW | (create ? O_CREAT : 0), true);
 }
@@ -121,6 +123,26 @@ bool File::CreateUnique(const std::string& pathTemplate) {
     if (fd_ < 0) return Fail();
     return true;
 }
+
+bool File::CreateNameless(const std::string& folder, const std::string& prefix) {
+    Close();
+    const std::string base = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
+    path_ = base + prefix + "XXXXXX";
+    error_ = 0;
+    do {
+        fd_ = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ >= 0) return true;
+    // Older kernels and some file systems have no nameless files: a unique name, unlinked
+    // before anything is written.
+    std::string name = path_;
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) return Fail();
+    ::unlink(name.c_str());
+    return true;
+}
+
+std::string File::DescriptorPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 std::size_t File::Read(void* buffer, std::size_t size) {
     if (fd_ < 0) {

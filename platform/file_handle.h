@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -43,14 +44,25 @@ public:
     // opened must be a regular file owned by the calling user, else it is refused with
     // ELOOP, ENOTSUP or EPERM and nothing is written to it.
     bool OpenOwnFile(const std::string& path, bool create);
+    // The same look before use as OpenRegularForReading, for a file changed in place.
+    bool OpenRegularForUpdate(const std::string& path);
     // Creates a new file from a mkstemp template ("...XXXXXX", replaced by a unique name;
     // Path() gives it), read and write, mode 0600.
     bool CreateUnique(const std::string& pathTemplate);
+    // Creates a file without a name in `folder`, read and write, mode 0600: nobody else can
+    // open it, and nothing of it remains once it is closed, even when the program dies.
+    // Where the file system cannot create nameless files, a mkstemp file named `prefix`
+    // plus six characters is unlinked right after creation. Path() names the folder and
+    // prefix, for messages.
+    bool CreateNameless(const std::string& folder, const std::string& prefix);
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
     // The descriptor itself, for waiting on it (poll) or reading a non-file descriptor;
     // -1 when closed. It stays this object's.
     int Descriptor() const { return fd_; }
+    // A path that opens the very file this object has open, for a library that takes
+    // only paths: a file swapped in under the original name meanwhile is not reached.
+    std::string DescriptorPath() const;
 
     // Sequential access at the current position. Read returns the number of bytes read:
     // fewer than asked at the end of the file or on an error (LastError() tells which:
@@ -103,6 +115,23 @@ private:
     int fd_ = -1;
     int error_ = 0;
     std::string path_;
+};
+
+// A file a step created: removed again when the guard ends unless Keep() was called, so
+// a step that fails leaves no empty or partial file behind.
+class RemovedUnlessKept {
+public:
+    explicit RemovedUnlessKept(std::string path) : path_(std::move(path)) {}
+    ~RemovedUnlessKept() {
+        if (!kept_) File::Remove(path_);
+    }
+    RemovedUnlessKept(const RemovedUnlessKept&) = delete;
+    RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
+    void Keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool kept_ = false;
 };
 
 }  // namespace velmora

@@ -83,14 +83,6 @@ std::string ConfigFolder() {
 
 std::string DataFolder() { return WithSlash(EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share")); }
 
-std::string CreateTempFile(const std::string& prefix) {
-    std::string name = WithSlash(TemporaryFolder()) + prefix + "XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return {};
-    ::close(fd);
-    return name;
-}
-
 std::string ExecutableFolder() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

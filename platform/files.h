@@ -33,10 +33,6 @@ std::string ConfigFolder();
 // The user's data folder: $XDG_DATA_HOME, default $HOME/.local/share; ends in '/'.
 std::string DataFolder();
 
-// A new, empty, uniquely named file in $TMPDIR (default /tmp) whose name starts with
-// "PW"; empty when it cannot be created.
-std::string CreateTempFile(const std::string& prefix = "PW");
-
 // The folder of the running executable, ending in '/'.
 std::string ExecutableFolder();
 

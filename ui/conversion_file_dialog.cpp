@@ -1,5 +1,6 @@
 #include "ui/conversion_file_dialog.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,8 +11,8 @@
 
 namespace velmora::ui {
 
-QStringList ChooseConversionFiles(QWidget* parent, const QString& title, const QString& filter,
-                                  const std::function<void()>& options) {
+std::vector<std::string> ChooseConversionFiles(QWidget* parent, const QString& title, const QString& filter,
+                                               const std::function<void()>& options) {
     QFileDialog dialog(parent, title, QString(), filter);
     // The dialog's own widgets are needed to place the button beside its list.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -29,7 +30,9 @@ QStringList ChooseConversionFiles(QWidget* parent, const QString& title, const Q
         }
     }
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles();
+    std::vector<std::string> files;
+    for (const QString& file : dialog.selectedFiles()) files.push_back(QFile::encodeName(file).toStdString());
+    return files;
 }
 
 }  // namespace velmora::ui

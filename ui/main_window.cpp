@@ -50,9 +50,15 @@ QString ManualPath() {
 }
 
 constexpr char kHomePageUrl[] = "https://velmora.org/";
+
+// How long Exit waits for a cancelled job to end before it saves anyway. A job tests its
+// cancel event between chunks, so it ends well within this; a drive stuck in its read
+// time-outs must not keep the settings from being saved.
+constexpr int kExitWaitMs = 5000;
 constexpr char kCddbSiteUrl[] = "https://gnudb.org/";
 
 QString Text(unsigned id) { return QString::fromUtf8(res::LoadString(id)); }
+QString UiText(res::Text text) { return QString::fromUtf8(res::GetText(text)); }
 
 void Say(unsigned id) { platform::ShowMessage(res::LoadString(id)); }
 
@@ -193,6 +199,9 @@ CMainDialog::CMainDialog() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
     setWindowTitle(QStringLiteral("Velmora"));
     setWindowIcon(art::AppIcon());
     setMouseTracking(true);
+    // The window manager's own resizes keep to the limits the size grip keeps to.
+    setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+    setMaximumSize(kMaxWindowWidth, kMaxWindowHeight);
     background_ = LoadSkinArt(QStringLiteral("background"));
     // The job host names itself the main window for log lines; replies to the window's
     // own messages come here.
@@ -211,7 +220,9 @@ CMainDialog::~CMainDialog() {
     }
     Detach();
     watcher_.reset();
-    host_.WaitForWorker();
+    // The wait serves the worker's messages; the host's own end joins whatever is left.
+    host_.BeginShutdown();
+    host_.WaitForWorker(kExitWaitMs);
 }
 
 void CMainDialog::Initialise(const std::string& commandLine) {
@@ -285,6 +296,10 @@ void CMainDialog::CreateControls() {
     time_ = new CScrollLabel(this);
     seek_ = new CSkinSlider(kSeekSliderMessage, handle(), this);
     volume_ = new CSkinSlider(kVolumeSliderMessage, handle(), this);
+    seek_->setToolTip(UiText(res::Text::TooltipSeek));
+    volume_->setToolTip(UiText(res::Text::TooltipVolume));
+    status_->setToolTip(UiText(res::Text::TooltipStatusLine));
+    time_->setToolTip(UiText(res::Text::TooltipTimeDisplay));
     for (const SkinButtonRecord& record : kSkinButtons) {
         auto* button = new CSkinButton(record, handle(), this);
         connect(button, &CSkinButton::commandIssued, this, [this](quint16 command) { RunCommand(command); });
@@ -551,12 +566,6 @@ void CMainDialog::StartFileJob(int command) {
     RunFileJob(command, desktop_.chooseFiles(this, command));
 }
 
-void CMainDialog::RunFileJob(int command, const QStringList& files) {
-    std::vector<std::string> paths;
-    for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
-    RunFileJob(command, paths);
-}
-
 void CMainDialog::RunFileJob(int command, const std::vector<std::string>& files) {
     if (files.empty()) {
         host_.EndCommand();
@@ -595,8 +604,17 @@ void CMainDialog::OpenProcessing(JobMode mode, int total) {
 void CMainDialog::Exit() {
     if (exiting_) return;
     exiting_ = true;
-    host_.WaitForWorker();
+    // No command begins from here on and a running job is cancelled. Its worker may be
+    // waiting for this thread to take a log line or its end message, so the wait keeps
+    // the event loop running rather than joining it outright.
+    host_.BeginShutdown();
+    host_.WaitForWorker(kExitWaitMs);
     SaveDisc();
+    // Nothing plays while the settings are saved, and no message reaches the window once
+    // its player and mixer are gone.
+    StopPlayer();
+    player_.Close();
+    Detach();
     RestoreAutoPlayAtExit();
     WindowPlacement placement;
     const QRect frame = geometry();
@@ -607,6 +625,7 @@ void CMainDialog::Exit() {
     placement.columnWidths = list_ ? list_->ColumnWidths() : Settings().ColumnWidth;
     SaveSettings(&placement);
     Log().Clear();
+    volumeMaster_.reset();
     close();
     QApplication::quit();
 }

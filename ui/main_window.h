@@ -121,8 +121,8 @@ class CMainDialog : public QWidget, public platform::MessageTarget, public platf
 public:
     // What the window asks of the desktop; tests replace these.
     struct Desktop {
-        // Files for a file job: `command` is one of the three file commands.
-        std::function<QStringList(QWidget* parent, int command)> chooseFiles;
+        // Files for a file job, as byte paths: `command` is one of the three file commands.
+        std::function<std::vector<std::string>(QWidget* parent, int command)> chooseFiles;
         std::function<bool(const QString& target)> open;  // a folder, file or web address
         // Starts a player: a program path, or a command line with options (PlayerStartCommand).
         std::function<bool(const QString& player)> launch;
@@ -197,8 +197,8 @@ private:
     void Extract();
     void StartFileJob(int command);
     // The file job on `files` once the command has begun; ends the command when empty.
-    void RunFileJob(int command, const QStringList& files);
-    // The paths as the file system names them: bytes, which need not be UTF-8.
+    // Paths stay the bytes the file system gave: a name that is no valid UTF-8 must
+    // still open.
     void RunFileJob(int command, const std::vector<std::string>& files);
     void OpenProcessing(JobMode mode, int total);
     void MoveRow(RowMove move);

@@ -1,7 +1,10 @@
 #include "ui/processing_dialog.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -38,8 +41,22 @@ QString FileDialogFilter(const char* filter) {
     return text;
 }
 
+}  // namespace
+
+std::string ChosenFilePath(const QString& chosen, const std::string& offeredFolder) {
+    const QFileInfo file(chosen);
+    const QString offered = QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(offeredFolder)));
+    if (offeredFolder.empty() || file.absolutePath() != offered) return QFile::encodeName(chosen).toStdString();
+    std::string folder = offeredFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + "/" + QFile::encodeName(file.fileName()).toStdString();
+}
+
+namespace {
+
 std::string AskPlayListPath(QWidget* parent, const std::string& folder) {
-    QFileDialog dialog(parent, QString(), UiText(folder), FileDialogFilter(res::GetText(res::Text::FilterPlayListFiles)));
+    QFileDialog dialog(parent, QString(), QFile::decodeName(QByteArray::fromStdString(folder)),
+                       FileDialogFilter(res::GetText(res::Text::FilterPlayListFiles)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("m3u"));
@@ -47,7 +64,7 @@ std::string AskPlayListPath(QWidget* parent, const std::string& folder) {
     // save dialog.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdString();
+    return ChosenFilePath(dialog.selectedFiles().front(), folder);
 }
 
 bool LaunchPlayer(const PlayNowPlan& plan, const std::string& path, const std::string& argumentText) {

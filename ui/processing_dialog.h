@@ -21,6 +21,11 @@ class QStackedWidget;
 
 namespace velmora::ui {
 
+// A path chosen in a file dialog as the file system's bytes. Qt shows a folder whose name
+// is no valid UTF-8 with replacement characters; a file chosen in the folder the dialog
+// was offered keeps that folder's own bytes.
+std::string ChosenFilePath(const QString& chosen, const std::string& offeredFolder);
+
 // A progress page: group box, bar with its text, elapsed and estimated times.
 class ProgressPage : public QWidget {
     Q_OBJECT

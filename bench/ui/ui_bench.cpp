@@ -3,12 +3,16 @@
 //   ui_bench bare     a bare Qt window with a four-row list: the floor of any Qt program
 //   ui_bench velmora  the main window on the disc of the current drive
 //   ui_bench rip      the main window, then Extract of every track of the disc
+//   ui_bench exit     the main window, Extract of every track, then Abort and Exit while
+//                     the worker is inside a track
 //
 // Start: milliseconds from VELMORA_BENCH_T0 (nanoseconds of the real-time clock, taken by
 // the caller just before it started this process) to the first paint of the window, with
 // its rows listed. Rip: the longest gap between two ticks of a 1 ms timer on the window's
 // thread while the job runs; a window that stalls its thread (waiting on the worker, say)
-// shows it here.
+// shows it here. Exit: milliseconds from the Exit command to its return (the cancelled
+// worker has ended and the settings are saved), after an Abort `VELMORA_BENCH_ABORT_MS`
+// (default 500) milliseconds into the rip.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -66,16 +70,21 @@ int MainWindow(FirstPaint& painted) {
     return QApplication::exec();
 }
 
+// Opens the main window on the disc of the current drive and marks every row; the number
+// of rows, 0 (with a message) when there is no disc.
+int OpenWithEveryRowMarked(velmora::ui::CMainDialog& window) {
+    window.Initialise("");
+    const int rows = window.TrackListView()->RowCount();
+    if (rows == 0) std::fprintf(stderr, "ui_bench: no disc in the current drive\n");
+    for (int row = 0; row < rows; ++row) window.TrackListView()->SetChecked(row, true);
+    return rows;
+}
+
 int RipFromMainWindow() {
     using namespace velmora::ui;
     CMainDialog window;
-    window.Initialise("");
-    const int rows = window.TrackListView()->RowCount();
-    if (rows == 0) {
-        std::fprintf(stderr, "ui_bench: no disc in the current drive\n");
-        return 1;
-    }
-    for (int row = 0; row < rows; ++row) window.TrackListView()->SetChecked(row, true);
+    const int rows = OpenWithEveryRowMarked(window);
+    if (rows == 0) return 1;
 
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
@@ -103,6 +112,28 @@ int RipFromMainWindow() {
     return QApplication::exec();
 }
 
+int ExitDuringRip() {
+    using namespace velmora::ui;
+    CMainDialog window;
+    if (OpenWithEveryRowMarked(window) == 0) return 1;
+    const char* abortText = std::getenv("VELMORA_BENCH_ABORT_MS");
+    const int abortMs = abortText ? std::atoi(abortText) : 500;
+    window.RunCommand(cmd::kExtract);
+    QTimer::singleShot(abortMs, &window, [&window] {
+        ProcessingDialog* dialog = window.Processing();
+        const bool running = dialog && dialog->currentPage() != dialog->successPage() &&
+                             dialog->currentPage() != dialog->failurePage();
+        if (dialog) dialog->close();  // Abort: the cancel is posted, the dialog closes at once
+        QElapsedTimer clock;
+        clock.start();
+        window.RunCommand(cmd::kButtonExit);
+        std::printf("Exit after Abort %s: returned in %.1f ms, worker %s\n",
+                    running ? "during the rip" : "after the rip had ended", clock.nsecsElapsed() / 1e6,
+                    window.Host().WorkerRunning() ? "STILL RUNNING" : "ended");
+    });
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -118,6 +149,7 @@ int main(int argc, char* argv[]) {
     if (mode == "bare") return BareWindow(painted);
     if (mode == "velmora") return MainWindow(painted);
     if (mode == "rip") return RipFromMainWindow();
-    std::fprintf(stderr, "usage: ui_bench bare|velmora|rip\n");
+    if (mode == "exit") return ExitDuringRip();
+    std::fprintf(stderr, "usage: ui_bench bare|velmora|rip|exit\n");
     return 2;
 }

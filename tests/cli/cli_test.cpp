@@ -126,11 +126,16 @@ TEST_F(CliTest, CtrlCCancelsTheJobAndExitsWith130) {
         ::execl(cli.c_str(), cli.c_str(), "rip", "-F", out.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // Wait until the extraction's temporary file exists (the job is running, Ctrl+C is
-    // handled), then interrupt it.
+    // Wait until the extraction holds its temporary file (the job is running, Ctrl+C is
+    // handled), then interrupt it. The file has no name: it shows only among the
+    // process's open descriptors.
     auto extracting = [&] {
-        for (const auto& entry : std::filesystem::directory_iterator(home_.root()))
-            if (entry.path().filename().string().rfind("PW", 0) == 0) return true;
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+            if (!error && target.rfind(home_.root().string(), 0) == 0 && target.find(" (deleted)") != std::string::npos)
+                return true;
+        }
         return false;
     };
     for (int i = 0; i < 400 && !extracting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QElapsedTimer>
 #include <csignal>
@@ -254,8 +255,14 @@ TEST_F(DecodeFileTest, RefusalsAndCancel) {
     EXPECT_FALSE(Decode(Path("tiny.mp3"), Path("tiny.wav")));
     EXPECT_TRUE(bed.Logged("] Bad or unsupported MPEG file."));
 
-    EXPECT_FALSE(Decode(Path("none.mp3"), Path("none.wav")));
-    EXPECT_TRUE(bed.Logged("] Can't open input files " + Path("none.mp3")));
+    // A missing input, and a FIFO (which would block an ordinary open for ever), are
+    // refused before any output is created.
+    ASSERT_EQ(::mkfifo(Path("pipe.mp3").c_str(), 0600), 0);
+    for (const char* name : {"none", "pipe"}) {
+        EXPECT_FALSE(Decode(Path(std::string(name) + ".mp3"), Path(std::string(name) + ".wav")));
+        EXPECT_TRUE(bed.Logged("] Can't open input files " + Path(std::string(name) + ".mp3")));
+        EXPECT_FALSE(std::filesystem::exists(Path(std::string(name) + ".wav")));
+    }
 
     const std::string mp3 = Mp3("c.mp3", "-b 128");
     bed.host.CancelEvent().Set();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <sys/stat.h>
 
 #include "pipeline/job_messages.h"
 #include "platform/files.h"
@@ -71,19 +72,32 @@ TEST_F(EncodeTrackTest, HeaderOnlyAndWholeChunkFilesStillGiveAnMp3) {
     }
 }
 
-TEST_F(EncodeTrackTest, RefusedInputsLogTheirLine) {
-    RipTrack& narrow = AddSource("22k.wav", Music(1000), 22050);
-    EXPECT_FALSE(Encode());
-    EXPECT_TRUE(bed.Logged("] Error: Can't support this wave format of file " + narrow.Title + "!"));
-    EXPECT_TRUE(platform::FileExists(out_ + "22k.MP3"));  // created before the check, left empty
-
-    const std::string shortFile = bed.home.path("short.wav").string();
-    test::WriteFile(shortFile, std::string(20, 'x'));
-    bed.job.tracks.push_back({});
-    bed.job.tracks.back().Title = shortFile;
-    bed.job.current = bed.job.tracks.size() - 1;
-    EXPECT_FALSE(Encode());
-    EXPECT_TRUE(bed.Logged("] Error: Can't read file " + shortFile + "!"));
+TEST_F(EncodeTrackTest, RefusedInputsLogTheirLineAndLeaveNoMp3) {
+    // A FIFO without a writer would block an ordinary open of the input for ever.
+    const std::string fifo = bed.home.path("pipe.wav").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    test::WriteFile(bed.home.path("short.wav").string(), std::string(20, 'x'));
+    test::WriteCdWav(bed.home.path("22k.wav").string(), Music(1000), 22050);
+    struct Case {
+        const char* name;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"22k.wav", "] Error: Can't support this wave format of file "},
+        {"short.wav", "] Error: Can't read file "},
+        {"pipe.wav", ") Error: can't open file "},
+        {"missing.wav", ") Error: can't open file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bed.job.tracks.push_back({});
+        bed.job.tracks.back().Title = bed.home.path(c.name).string();
+        bed.job.current = bed.job.tracks.size() - 1;
+        EXPECT_FALSE(Encode());
+        EXPECT_TRUE(bed.Logged(c.line + bed.job.tracks.back().Title + "!"));
+        const std::string stem = std::string(c.name).substr(0, std::string(c.name).rfind('.'));
+        EXPECT_FALSE(platform::FileExists(out_ + stem + ".MP3"));
+    }
 }
 
 std::optional<std::uint64_t> QuarterMinusNothing(const std::string&) { return 176400 / 4; }
@@ -113,8 +127,12 @@ TEST_F(EncodeTrackTest, CancelInTemporaryModeRemovesTheTemporaryWavAndTheMp3) {
     // A rip's encode step: the WAV is the job's temporary file, the MP3 is named by the rule.
     bed.job.encodeOnly = false;
     bed.job.keepWav = false;
-    bed.job.tempWavPath = bed.home.path("PWtemp").string();
-    test::WriteCdWav(bed.job.tempWavPath, Music(44100 * 2));
+    // Extraction leaves the nameless temporary file open in the job.
+    const std::string source = bed.home.path("source.wav").string();
+    test::WriteCdWav(source, Music(44100 * 2));
+    const std::string wav = test::ReadFile(source);
+    ASSERT_TRUE(bed.job.tempWav.CreateNameless(platform::TemporaryFolder(), "PW"));
+    ASSERT_TRUE(bed.job.tempWav.Write(wav.data(), wav.size()));
     bed.job.tracks.push_back({});
     RipTrack& t = bed.job.tracks.back();
     t.Title = "Song";
@@ -124,7 +142,7 @@ TEST_F(EncodeTrackTest, CancelInTemporaryModeRemovesTheTemporaryWavAndTheMp3) {
     EXPECT_TRUE(bed.job.cancelled);
     EXPECT_EQ(t.OutputPath, out_ + "01-Song.MP3");
     EXPECT_FALSE(platform::FileExists(t.OutputPath));
-    EXPECT_FALSE(platform::FileExists(bed.job.tempWavPath));
+    EXPECT_FALSE(bed.job.tempWav.IsOpen());  // closed, and with it gone
 }
 
 TEST_F(EncodeTrackTest, WithoutAnEncoderTheStepFailsWithALine) {

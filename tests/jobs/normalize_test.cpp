@@ -1,6 +1,7 @@
 #include "pipeline/normalize.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -78,9 +79,14 @@ TEST_F(NormalizeFileTest, OddLengthsSilenceAndRefusedFormats) {
     EXPECT_TRUE(bed.RunOnWorker([&] { return ScaleWav(bed.dialog.handle(), narrow, 2.0, bed.job); }));
     EXPECT_EQ(test::ReadWavSamples(narrow), (std::vector<std::int16_t>{2, 4, 6, 8}));
 
-    const std::string missing = Path("none.wav");
-    EXPECT_FALSE(bed.RunOnWorker([&] { return NormalizeFile(missing, bed.job); }));
-    EXPECT_TRUE(bed.Logged("] Error: Can't open file " + missing + "!"));
+    // A missing file, and a FIFO, which would block the worker in its open for ever.
+    const std::string fifo = Path("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& refused : {Path("none.wav"), fifo}) {
+        EXPECT_FALSE(bed.RunOnWorker([&] { return NormalizeFile(refused, bed.job); }));
+        EXPECT_TRUE(bed.Logged("] Error: Can't open file " + refused + "!"));
+        EXPECT_FALSE(bed.RunOnWorker([&] { return ScaleWav(bed.dialog.handle(), refused, 2.0, bed.job); }));
+    }
 }
 
 TEST_F(NormalizeFileTest, CancelStopsBetweenBlocksAndSetsTheFlag) {

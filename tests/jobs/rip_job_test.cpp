@@ -201,6 +201,18 @@ TEST_F(RipJobTest, CancelLeavesAConsistentWavOrNoTemporaryFile) {
     }
 }
 
+// A file this process holds open under `folder` that has no name any more: the path of its
+// descriptor, or empty.
+std::string DeletedFileHeldUnder(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(folder.string(), 0) == 0 && target.find(" (deleted)") != std::string::npos)
+            return entry.path().string();
+    }
+    return {};
+}
+
 // The normalizing phase of the first track either is cancelled or finds its file cut
 // short (ScaleWav cannot read it): neither may end with the track's "OK" line or leave a
 // temporary file behind. A cancel ends the job as a cancel, a failure as a failure.
@@ -222,9 +234,15 @@ TEST_F(RipJobTest, NormalizingThatIsCancelledOrFailsEndsTheTrack) {
             if (m.message != msg::kItemStarted || m.wParam != 1) return;
             if (c.cancel) {
                 bed.host.CancelEvent().Set();
+            } else if (c.format == 1) {
+                std::filesystem::resize_file(m.text, 20);
             } else {
-                const auto temporary = temporaryFiles();
-                std::filesystem::resize_file(c.format == 1 ? m.text : temporary.at(0), 20);
+                // The temporary file has no name while the job runs; it is reached through
+                // the descriptor the job holds.
+                EXPECT_TRUE(temporaryFiles().empty());
+                const std::string held = DeletedFileHeldUnder(bed.home.root());
+                ASSERT_FALSE(held.empty());
+                std::filesystem::resize_file(held, 20);
             }
         };
         const bool finished = Rip();

@@ -43,15 +43,43 @@ TEST_F(FileHandleTest, OnlyRegularFilesAreOpenedForReading) {
         EXPECT_FALSE(file.OpenRegularForReading(c.path)) << c.path;
         EXPECT_EQ(file.LastError(), c.error) << c.path;
         EXPECT_FALSE(file.IsOpen());
+        // The same for a file to be changed in place (a folder gives EISDIR here).
+        EXPECT_FALSE(file.OpenRegularForUpdate(c.path)) << c.path;
+        EXPECT_FALSE(file.IsOpen());
     }
     File file;
+    ASSERT_TRUE(file.OpenRegularForUpdate(Path("data.ini")));
+    EXPECT_TRUE(file.WriteAt(0, "[T]", 3));
     ASSERT_TRUE(file.OpenRegularForReading(Path("data.ini")));
     std::string text;
     EXPECT_TRUE(file.ReadToEnd(text, 1024));
-    EXPECT_EQ(text, "[S]\nk=v\n");
+    EXPECT_EQ(text, "[T]\nk=v\n");
     ASSERT_TRUE(file.Seek(0));
     EXPECT_FALSE(file.ReadToEnd(text, 4));  // larger than the caller accepts
     EXPECT_EQ(file.LastError(), EFBIG);
+}
+
+// Ripped audio between extraction and encoding: readable by this process only, and gone
+// with its descriptor, so neither another user nor a killed program finds it in the folder.
+TEST_F(FileHandleTest, NamelessFilesAreOwnerOnlyAndLeaveNothingBehind) {
+    File file;
+    ASSERT_TRUE(file.CreateNameless(folder_.string(), "PW"));
+    EXPECT_EQ(file.Path(), Path("PWXXXXXX"));
+    EXPECT_EQ(EntriesInRoot(), 0u);
+    struct stat st {};
+    ASSERT_EQ(::fstat(file.Descriptor(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(file.Write("RIFF", 4));
+    char back[4] = {};
+    EXPECT_EQ(file.ReadAt(0, back, 4), 4u);
+    EXPECT_EQ(std::string(back, 4), "RIFF");
+    // A library that takes a path reaches the same file through the descriptor's path.
+    File again;
+    ASSERT_TRUE(again.OpenRegularForReading(file.DescriptorPath()));
+    EXPECT_EQ(again.Size(), 4u);
+    file.Close();
+    EXPECT_EQ(EntriesInRoot(), 0u);
+    EXPECT_FALSE(file.CreateNameless(Path("missing"), "PW"));
 }
 
 TEST_F(FileHandleTest, AtomicReplacementWritesKeepsOrForcesTheMode) {

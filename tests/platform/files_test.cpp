@@ -42,15 +42,6 @@ TEST(Files, FreeSpaceAsksTheNearestExistingFolderAndHasASeam) {
     SetFreeSpaceProbe(nullptr);
 }
 
-TEST(Files, TemporaryFilesStartWithPW) {
-    test::TempHome home;
-    const std::string a = CreateTempFile(), b = CreateTempFile();
-    ASSERT_FALSE(a.empty());
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.rfind(home.root().string() + "/PW", 0), 0u);
-    EXPECT_TRUE(FileExists(a));
-}
-
 TEST(Clock, LocalTimeHasTheLogStampShape) {
     const std::string t = LocalTimeText();
     ASSERT_EQ(t.size(), 19u);

@@ -91,7 +91,7 @@ protected:
     CMainDialog& Open(const std::string& commandLine = {}) {
         window_ = std::make_unique<CMainDialog>();
         CMainDialog::Desktop desktop;
-        desktop.chooseFiles = [](QWidget*, int) { return QStringList(); };
+        desktop.chooseFiles = [this](QWidget*, int) { return chosenFiles_; };
         desktop.open = [this](const QString& target) {
             opened_.push_back(target);
             return true;
@@ -130,6 +130,7 @@ protected:
     std::vector<std::string> shown_;
     std::vector<QString> opened_;
     std::vector<QString> launched_;
+    std::vector<std::string> chosenFiles_;  // what the conversion commands' file dialog returns
     platform::MessageBoxPresenter previous_;
 };
 

@@ -1,6 +1,16 @@
 // The main window over a virtual drive: start-up without a drive, the command line,
 // resizing, row moves, the busy mark and a whole Extract up to the success page.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "discinfo/cdplayer_exchange.h"
+#include "pipeline/output_naming.h"
+#include "pipeline/wav_file.h"
+#include "platform/file_handle.h"
+#include "platform/files.h"
+#include "player/cd_audio_device.h"
+#include "ui/skin_slider.h"
 #include "resources/string_table.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -149,6 +159,19 @@ TEST_F(MainWindowTest, SizeRequestsAreClampedOrIgnored) {
         EXPECT_EQ(w.size(), c.result) << c.request.width() << "x" << c.request.height();
         EXPECT_EQ(w.TrackListView()->geometry(), LayoutChildren(w.size()).list);
     }
+    // A resize by the window manager keeps to the same limits.
+    w.resize(1000, 700);
+    EXPECT_EQ(w.size(), QSize(800, 600));
+    w.resize(300, 300);
+    EXPECT_EQ(w.size(), QSize(420, 352));
+}
+
+TEST_F(MainWindowTest, SlidersStatusLineAndTimeDisplayHaveTooltips) {
+    CMainDialog& w = Open();
+    EXPECT_EQ(w.SeekSlider()->toolTip(), "Seek in the current track");
+    EXPECT_EQ(w.VolumeSlider()->toolTip(), "Change volume");
+    EXPECT_FALSE(w.StatusLine()->toolTip().isEmpty());
+    EXPECT_FALSE(w.TimeDisplay()->toolTip().isEmpty());
 }
 
 TEST_F(MainWindowTest, GripDragResizesAndTheTitleColumnTakesTheWidth) {
@@ -312,6 +335,96 @@ TEST_F(MainWindowTest, ExitSavesTheWindowAndEmptiesTheLog) {
     EXPECT_NE(ini.find("WindowWidth=610"), std::string::npos) << ini;
     EXPECT_NE(ini.find("WindowHeight=420"), std::string::npos);
     EXPECT_EQ(StoredDiscFiles(), 1);  // the disc's information was saved
+}
+
+TEST_F(MainWindowTest, FileJobsKeepPathsThatAreNotUtf8) {
+    // "café.wav" in Latin-1, as an older file system or archive leaves it.
+    const std::string source = home_.path("in/caf\xe9.wav").string();
+    std::filesystem::create_directories(home_.path("in"));
+    {
+        File wav;
+        ASSERT_TRUE(wav.Open(source, File::Mode::CreateWrite));
+        ASSERT_TRUE(WriteCdWavHeader(wav, 4 * 4410));
+        const std::vector<char> silence(4 * 4410, 0);
+        ASSERT_TRUE(wav.Write(silence.data(), silence.size()));
+    }
+    CMainDialog& w = Open();
+    chosenFiles_ = {source};
+    w.RunCommand(cmd::kEncodeFiles);
+    ASSERT_NE(w.Processing(), nullptr);
+    ASSERT_TRUE(SpinUntil([this] { return RipEnded(); }));
+    EXPECT_TRUE(w.Processing()->state().succeeded());
+    EXPECT_EQ(w.Host().FileJob().tracks.at(0).Title, source);
+    const std::string mp3 = TrimmedFolder(CurrentOutputFolder()) + "/caf\xe9.MP3";
+    EXPECT_TRUE(platform::FileExists(mp3)) << mp3;
+    w.Processing()->close();
+}
+
+// Ends the test binary when a call does not return in time: a deadlocked UI thread cannot
+// report a failure any other way.
+class DeadlockWatch {
+public:
+    DeadlockWatch(const char* what, int seconds)
+        : thread_([this, what, seconds] {
+              std::unique_lock lock(mutex_);
+              if (!done_cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+                  std::fprintf(stderr, "%s did not return within %d s: deadlock\n", what, seconds);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~DeadlockWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+TEST_F(MainWindowTest, ExitRightAfterAbortServesTheCancelledWorkerAndSaves) {
+    // A slow drive keeps the rip inside a track; Abort closes the dialog at once and Exit
+    // follows before the worker's next chunk, where it logs its cancel line and waits for
+    // the window's thread to take it.
+    InsertDisc(" --speed 1x");
+    CMainDialog& w = Open();
+    w.RequestSize({610, 420});
+    w.TrackListView()->SetAllChecked(true);
+    w.RunCommand(cmd::kExtract);
+    ASSERT_NE(w.Processing(), nullptr);
+    QTest::qWait(300);
+    ASSERT_FALSE(RipEnded());
+    w.Processing()->close();
+    {
+        DeadlockWatch watch("Exit", 20);
+        w.RunCommand(cmd::kButtonExit);
+    }
+    EXPECT_FALSE(w.Host().WorkerRunning());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_NE(test::ReadFile(home_.path("home/Settings.ini")).find("WindowWidth=610"), std::string::npos);
+    EXPECT_EQ(StoredDiscFiles(), 1);
+    // No command starts once Exit has begun.
+    w.RunCommand(cmd::kExtract);
+    EXPECT_FALSE(w.CommandBusy());
+}
+
+TEST_F(MainWindowTest, ExitStopsAndClosesThePlayerBeforeSaving) {
+    player::CdAudioUseSilentOutput(true);
+    InsertDisc();
+    CMainDialog& w = Open("-DE");
+    w.TrackListView()->SetChecked(0, true);
+    w.RunCommand(32793);  // Play
+    ASSERT_TRUE(w.PlayerTimerActive());
+    w.RunCommand(cmd::kButtonExit);
+    EXPECT_FALSE(w.PlayerTimerActive());
+    EXPECT_EQ(w.Player().DeviceId(), 0u);
+    player::CdAudioUseSilentOutput(false);
 }
 
 TEST_F(MainWindowTest, RemovalOfTheCurrentDiscEmptiesTheListOthersAreIgnored) {

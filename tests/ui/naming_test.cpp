@@ -421,7 +421,7 @@ TEST_F(OptionsSheetTest, ConversionFileDialogCarriesTheOptionsButton) {
         if (auto* button = dialog->findChild<QPushButton*>("options")) button->click();
         dialog->reject();
     });
-    EXPECT_TRUE(ChooseConversionFiles(nullptr, "Encode WAV to MP3", "WAV Files (*.wav)", [&] { ++ran; }).isEmpty());
+    EXPECT_TRUE(ChooseConversionFiles(nullptr, "Encode WAV to MP3", "WAV Files (*.wav)", [&] { ++ran; }).empty());
     EXPECT_EQ(ran, 1);
 }
 

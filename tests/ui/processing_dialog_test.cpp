@@ -1,6 +1,7 @@
 #include "ui/processing_dialog.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -30,6 +31,23 @@ void WriteQuietWav(const std::string& path, int frames) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i % 200 - 100);
     ASSERT_TRUE(file.Write(samples.data(), samples.size() * 2));
+}
+
+TEST(ChosenFilePath, KeepsTheBytesOfTheOfferedFolder) {
+    // The dialog shows a folder that is no valid UTF-8 with replacement characters.
+    const std::string latin1 = "/music/caf\xe9";
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(latin1));
+    struct Case {
+        QString chosen;
+        std::string offered, path;
+    };
+    const Case cases[] = {
+        {shown + "/list.m3u", latin1, latin1 + "/list.m3u"},
+        {shown + "/list.m3u", latin1 + "/", latin1 + "/list.m3u"},
+        {QStringLiteral("/other/list.m3u"), latin1, "/other/list.m3u"},
+        {QString::fromUtf8("/music/d\u00e9j\u00e0/list.m3u"), "", "/music/d\xc3\xa9j\xc3\xa0/list.m3u"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChosenFilePath(c.chosen, c.offered), c.path) << c.chosen.toStdString();
 }
 
 RipTrack Item(const std::string& input, const std::string& output = {}, const std::string& folder = {}) {
