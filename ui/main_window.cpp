@@ -37,11 +37,11 @@
 namespace velmora::ui {
 namespace {
 
-// The HTML manual: beside the program, in the documentation folder of an installed
-// program, or in the program folder. Empty when none of them holds it.
+// The HTML manual: beside the program, in the manual folder of the program data (an
+// installed program or the build tree), or in the program folder. Empty when none holds it.
 QString ManualPath() {
     const std::string programs = platform::ExecutableFolder();
-    for (const std::string& folder : {programs, programs + "../share/doc/velmora/", platform::ProgramFolder()}) {
+    for (const std::string& folder : {programs, platform::ProgramDataFolder() + "manual/", platform::ProgramFolder()}) {
         if (platform::FileExists(folder + "Velmora.html")) return QString::fromStdString(folder + "Velmora.html");
     }
     return {};
