@@ -183,8 +183,10 @@ CMainDialog::Desktop CMainDialog::DesktopServices() {
 
 CMainDialog::CMainDialog() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), desktop_(DesktopServices()) {
     setWindowTitle(QStringLiteral("Velmora"));
-    setWindowIcon(art::AppIcon());
+    // The icon theme's application icon (installed with the program), else the built-in one.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral(VELMORA_APP_ID), art::AppIcon()));
     setMouseTracking(true);
+    setAcceptDrops(true);
     background_ = LoadSkinArt(QStringLiteral("background"));
     // The job host names itself the main window for log lines; replies to the window's
     // own messages come here.
@@ -225,6 +227,7 @@ void CMainDialog::Initialise(const std::string& commandLine) {
         RefreshDisc();
         DisableAutoPlayAtStart();
     }
+    ShowNoDriveHint();
     DefaultPlayerPath() = SystemMp3PlayerPath();
     status_->setText(DefaultStatusText());
     show();
@@ -247,7 +250,7 @@ void CMainDialog::WatchDevices() {
 bool CMainDialog::OpenDrive(const std::optional<char>& driveLetter) {
     device_.EnumerateDrives();
     if (device_.DriveCount() == 0) {
-        Say(res::kNoCdromFound);
+        SayNoDrive();
         return false;
     }
     const int saved = Settings().CDROMDriver;
@@ -438,7 +441,9 @@ void CMainDialog::RunCommand(int command) {
             ExchangeCdPlayerIni(command);
             return;
         }
-        if (RunNamingCommand(command) || RunPlayerCommand(command) || RunCddbCommand(command)) return;
+        if (RunNamingCommand(command) || RunPlayerCommand(command) || RunCddbCommand(command) ||
+            RunImageCommand(command))
+            return;
         return;
     }
 }
@@ -499,10 +504,8 @@ static QString AboutText(const QString& engine) {
 
 void CMainDialog::About() {
     if (!host_.BeginCommand()) return;
-    EncoderVersionInfo version{};
-    const QString engine = QueryEncoderVersion(version)
-                               ? QStringLiteral("LAME_ENC.DLL, Version %1.%2").arg(version.major).arg(version.minor)
-                               : QStringLiteral("No encoder library loaded");
+    const QString engine = EncoderLoaded() ? QString::fromStdString(EncoderDisplayName())
+                                           : QStringLiteral("No encoder library loaded");
     desktop_.about(this, AboutText(engine));
     host_.EndCommand();
 }
