@@ -30,7 +30,6 @@
 #include "ui/processing_dialog.h"
 #include "ui/track_list_view.h"
 
-class QLabel;
 class QMenu;
 class QTimer;
 
@@ -279,9 +278,8 @@ private:
     bool RunImageCommand(int command);
     // The start-up message without a drive, with the way to a disc image.
     void SayNoDrive();
-    // The empty list's text while there is no drive.
+    // The empty list's hint while there is no drive.
     void ShowNoDriveHint();
-    QLabel* noDriveHint_ = nullptr;
 
     // ---- cdplayer.ini exchange ----
     void ExchangeCdPlayerIni(int command);

@@ -4,10 +4,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMimeData>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "app/disc_images.h"
 #include "resources/string_table.h"
@@ -70,22 +68,7 @@ void CMainDialog::SayNoDrive() {
 }
 
 void CMainDialog::ShowNoDriveHint() {
-    if (!list_) return;
-    if (!noDriveHint_) {
-        noDriveHint_ = new QLabel(QStringLiteral("No CD-ROM drive was found.\n\n") + QString::fromLatin1(kNoDriveWayOut),
-                                  list_->viewport());
-        noDriveHint_->setObjectName(QStringLiteral("noDriveHint"));
-        noDriveHint_->setAlignment(Qt::AlignCenter);
-        noDriveHint_->setWordWrap(true);
-        noDriveHint_->setMargin(16);
-        // The list's own text colour: the hint follows the window's colour settings.
-        noDriveHint_->setForegroundRole(QPalette::Text);
-        noDriveHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* layout = new QVBoxLayout(list_->viewport());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(noDriveHint_);
-    }
-    noDriveHint_->setVisible(!haveDrive_);
+    if (list_) list_->SetEmptyHint(haveDrive_ ? QString() : QString::fromLatin1(kNoDriveWayOut));
 }
 
 void CMainDialog::dragEnterEvent(QDragEnterEvent* event) {

@@ -3,7 +3,6 @@
 #include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <map>
@@ -46,7 +45,7 @@ TEST_F(DiscImageTest, WithoutADriveAnImageGetsOneAndIsShown) {
     EXPECT_TRUE(shown_.empty()) << shown_.front();
     EXPECT_EQ(w.TrackListView()->RowCount(), 2);
     EXPECT_EQ(w.Device().CurrentDriveLetter(), 'D');
-    EXPECT_FALSE(w.TrackListView()->viewport()->findChild<QLabel*>("noDriveHint")->isVisible());
+    EXPECT_TRUE(w.TrackListView()->EmptyHint().isEmpty());
     EXPECT_EQ(DriveImages(), (std::map<char, std::string>{{'D', cue}}));
     EXPECT_FALSE(w.CommandBusy());
 

@@ -1,7 +1,5 @@
 // The main window over a virtual drive: start-up without a drive, the command line,
 // resizing, row moves, the busy mark and a whole Extract up to the success page.
-#include <QLabel>
-
 #include "discinfo/cdplayer_exchange.h"
 #include "resources/string_table.h"
 #include "tests/ui/main_window_fixture.h"
@@ -15,10 +13,7 @@ TEST_F(MainWindowTest, WithoutADriveOneMessageAndAnEmptyWindow) {
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].rfind("No CDROM found!\n\n", 0), 0u) << shown_[0];
     EXPECT_NE(shown_[0].find("Open Disc Image..."), std::string::npos);
-    const auto* hint = w.TrackListView()->viewport()->findChild<QLabel*>("noDriveHint");
-    ASSERT_TRUE(hint);
-    EXPECT_TRUE(hint->isVisible());
-    EXPECT_TRUE(hint->text().contains("Open Disc Image..."));
+    EXPECT_TRUE(w.TrackListView()->EmptyHint().contains("Open Disc Image..."));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Initialised());
     EXPECT_EQ(w.TrackListView()->RowCount(), 0);
