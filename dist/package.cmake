@@ -15,6 +15,8 @@ if(VELMORA_PACKAGE_DEB)
   add_custom_target(deb-changelog ALL DEPENDS ${deb_changelog})
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION ${deb_doc})
   install(FILES ${deb_changelog} DESTINATION ${deb_doc})
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME velmora)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -33,16 +35,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # The desktop's opener starts the browser for Help and the file manager for the output folder.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "audio-CD ripper and MP3 encoder
- Velmora reads the digital audio of an audio CD's tracks with drive-type-specific
- SCSI commands, writes it as WAV, optionally normalizes it, encodes it to MP3 and
- tags the files with ID3 version 1 and 2 tags, naming and placing them by a rule
- of your own. Track names come from the local disc database, from CDDB or are
- typed in the window.
- .
- It also encodes WAV files, decodes MP3 files with its own decoder, normalizes
- WAV files and plays discs. Disc images (CUE sheets with BIN or WAV files) are
- ripped through virtual drives. The package holds the window program velmora,
- the command-line program velmora-cli, the virtual drive command corvane-drive
- and the file-manager action corvane-shell.")
+# CPack puts the summary as the synopsis and indents every line below by one blank.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmora reads the digital audio of an audio CD's tracks with drive-type
+specific SCSI commands, writes it as WAV, optionally normalizes it, encodes
+it to MP3 and tags the files with ID3 version 1 and 2 tags, naming and
+placing them by a rule of your own. Track names come from the local disc
+database, from CDDB or are typed in the window.
+
+It also encodes WAV files, decodes MP3 files with its own decoder,
+normalizes WAV files and plays discs. Disc images (CUE sheets with BIN or
+WAV files) are ripped through virtual drives. The package holds the window
+program velmora, the command-line program velmora-cli, the virtual drive
+command corvane-drive and the file-manager action corvane-shell.")
 include(CPack)
