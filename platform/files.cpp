@@ -107,7 +107,7 @@ std::string JoinFolder(const std::string& folder, const std::string& relative) {
         if (end == std::string::npos) end = relative.size();
         const std::string part = relative.substr(pos, end - pos);
         pos = end + 1;
-        if (part.empty() || part == ".") continue;
+        if (part.empty() || part == "." || (part == ".." && out == "/")) continue;
         // Out of the last component of `out`, unless that is the root or itself "..".
         const std::size_t cut = out.size() > 1 ? out.rfind('/', out.size() - 2) : std::string::npos;
         if (part == ".." && cut != std::string::npos && out.compare(cut + 1, 3, "../") != 0) {

@@ -1,6 +1,7 @@
 // The main window over a virtual drive: start-up without a drive, the command line,
 // resizing, row moves, the busy mark and a whole Extract up to the success page.
 #include "discinfo/cdplayer_exchange.h"
+#include "platform/files.h"
 #include "resources/string_table.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -264,23 +265,23 @@ TEST_F(MainWindowTest, BusyCommandsDoNothing) {
     EXPECT_EQ(opened_.size(), 1u);
 }
 
-TEST_F(MainWindowTest, HelpOpensTheManualOrSaysItIsMissing) {
+TEST_F(MainWindowTest, HelpOpensTheManualFromTheDataFolder) {
     CMainDialog& w = Open();
     shown_.clear();
-    w.RunCommand(cmd::kHelpContents);
-    EXPECT_TRUE(opened_.empty());
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0], res::GetText(res::Text::HelpManualMissing));
-    test::WriteFile(home_.path("home/Velmora.html"), "<html></html>");
+    // The manual in the data folder beside bin/ (share/velmora/manual/), in the build tree as
+    // in an installation, opened through the desktop without a message.
+    const std::string manual = platform::ProgramDataFolder() + "manual/Velmora.html";
+    ASSERT_TRUE(platform::FileExists(manual)) << manual;
     w.RunCommand(cmd::kHelpContents);
     ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0], QString::fromStdString(home_.path("home/Velmora.html").string()));
-    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(opened_[0], QString::fromStdString(manual));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_FALSE(w.CommandBusy());
 
-    // About names the engine the encoder library reports, as the engine line of its format.
+    // About names the encoder library and the encoder inside it.
     w.RunCommand(cmd::kAbout);
     ASSERT_EQ(opened_.size(), 2u);
-    EXPECT_TRUE(opened_[1].contains(QRegularExpression("Current MP3 Encode Engine:<br>LAME_ENC\\.DLL, Version \\d+\\.\\d+<")))
+    EXPECT_TRUE(opened_[1].contains(QRegularExpression("Current MP3 Encode Engine:<br>lame_enc \\(LAME \\d+\\.\\d+\\)<")))
         << opened_[1].toStdString();
 }
 
