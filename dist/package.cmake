@@ -34,6 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # The desktop's opener starts the browser for Help and the file manager for the output folder.
+# Qt finds the X11 and Wayland platform plugins there; the libraries alone do not pull them in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # CPack puts the summary as the synopsis and indents every line below by one blank.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmora reads the digital audio of an audio CD's tracks with drive-type
