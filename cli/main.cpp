@@ -39,7 +39,7 @@ void PrintHelp() {
                 VELMORA_VERSION);
     std::printf("usage: velmora-cli COMMAND [OPTIONS]\n\ncommands:\n");
     for (const auto& c : velmora::cli::Commands()) std::printf("  %-44s %s\n", c.usage, c.summary);
-    std::printf("\n  --help                                       this text\n");
+    std::printf("\n  --help, -h                                   this text\n");
     std::printf("  --version                                    the program's version\n");
     std::printf("\nSettings, the disc database and output folders are those of the program:\n"
                 "Settings.ini in $VELMORA_HOME (default ~/.local/share/velmora/).\n");

@@ -140,6 +140,13 @@ bool QueryEncoderVersion(EncoderVersionInfo& info) {
     return true;
 }
 
+std::string EncoderDisplayName() {
+    const std::string library = res::GetText(res::Text::EncoderLameEnc);
+    EncoderVersionInfo version;
+    if (!QueryEncoderVersion(version)) return library;
+    return library + " (LAME " + std::to_string(version.major) + "." + std::to_string(version.minor) + ")";
+}
+
 std::array<std::uint8_t, 331> BuildEncoderConfig() {
     const AppSettings& s = Settings();
     std::array<std::uint8_t, 331> r{};

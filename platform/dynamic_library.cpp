@@ -10,12 +10,23 @@ namespace velmora::platform {
 
 bool DynamicLibrary::Open(const std::string& fileName) {
     Close();
-    const std::string own = ExecutableFolder() + fileName;
-    handle_ = ::dlopen(own.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) handle_ = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-        const char* why = ::dlerror();
-        error_ = why ? why : "cannot load " + fileName;
+    // The program's own folder (a build tree), the private library folder of an installed
+    // program, then the system's search. A copy that is there but does not load is the one
+    // whose reason is reported.
+    std::string firstError;
+    const auto tryLoad = [&](const std::string& path) {
+        handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_ && firstError.empty()) {
+            const char* why = ::dlerror();
+            firstError = why ? why : "cannot load " + path;
+        }
+        return handle_ != nullptr;
+    };
+    for (const std::string& folder : {ExecutableFolder(), PrivateLibraryFolder()}) {
+        if (FileExists(folder + fileName) && tryLoad(folder + fileName)) break;
+    }
+    if (!handle_ && !tryLoad(fileName)) {
+        error_ = firstError;
         return false;
     }
     error_.clear();

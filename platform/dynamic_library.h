@@ -11,8 +11,8 @@ public:
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
-    // Loads `fileName` from the running program's own folder first, then through the
-    // system's library search. False when neither has it; Error() tells why.
+    // Loads `fileName` from the running program's own folder first, then from the private
+    // library folder of an installed program, then through the system's library search. False when neither has it; Error() tells why.
     bool Open(const std::string& fileName);
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }

@@ -91,4 +91,28 @@ std::string ExecutableFolder() {
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
+std::string JoinFolder(const std::string& folder, const std::string& relative) {
+    std::string out = WithSlash(folder);
+    std::size_t pos = 0;
+    while (pos < relative.size()) {
+        std::size_t end = relative.find('/', pos);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == "." || (part == ".." && out == "/")) continue;
+        // Out of the last component of `out`, unless that is the root or itself "..".
+        const std::size_t cut = out.size() > 1 ? out.rfind('/', out.size() - 2) : std::string::npos;
+        if (part == ".." && cut != std::string::npos && out.compare(cut + 1, 3, "../") != 0) {
+            out.erase(cut + 1);
+        } else {
+            out += part + "/";
+        }
+    }
+    return out;
+}
+
+std::string PrivateLibraryFolder() { return JoinFolder(ExecutableFolder(), VELMORA_LIBS_FROM_PROGRAMS); }
+
+std::string ProgramDataFolder() { return JoinFolder(ExecutableFolder(), VELMORA_DATA_FROM_PROGRAMS); }
+
 }  // namespace velmora::platform

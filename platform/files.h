@@ -35,5 +35,13 @@ std::string DataFolder();
 
 // The folder of the running executable, ending in '/'.
 std::string ExecutableFolder();
+// Where an installed program keeps what it loads and reads at run time, found from its
+// own folder (bin/): the private library folder (lib/velmora/) and the data folder
+// (share/velmora/). Both end in '/'; neither is checked for existence. A build tree has
+// the data folder in the same place beside its bin/.
+std::string PrivateLibraryFolder();
+std::string ProgramDataFolder();
+// `folder` (ending in '/') followed by `relative`, with each "name/../" taken out.
+std::string JoinFolder(const std::string& folder, const std::string& relative);
 
 }  // namespace velmora::platform

@@ -39,11 +39,11 @@
 namespace velmora::ui {
 namespace {
 
-// The HTML manual: beside the program, in the documentation folder of an installed
-// program, or in the program folder. Empty when none of them holds it.
+// The HTML manual: beside the program, in the manual folder of the program data (an
+// installed program or the build tree), or in the program folder. Empty when none holds it.
 QString ManualPath() {
     const std::string programs = platform::ExecutableFolder();
-    for (const std::string& folder : {programs, programs + "../share/doc/velmora/", platform::ProgramFolder()}) {
+    for (const std::string& folder : {programs, platform::ProgramDataFolder() + "manual/", platform::ProgramFolder()}) {
         if (platform::FileExists(folder + "Velmora.html")) return QString::fromStdString(folder + "Velmora.html");
     }
     return {};
@@ -197,11 +197,13 @@ CMainDialog::Desktop CMainDialog::DesktopServices() {
 
 CMainDialog::CMainDialog() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), desktop_(DesktopServices()) {
     setWindowTitle(QStringLiteral("Velmora"));
-    setWindowIcon(art::AppIcon());
+    // The icon theme's application icon (installed with the program), else the built-in one.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral(VELMORA_APP_ID), art::AppIcon()));
     setMouseTracking(true);
     // The window manager's own resizes keep to the limits the size grip keeps to.
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
     setMaximumSize(kMaxWindowWidth, kMaxWindowHeight);
+    setAcceptDrops(true);
     background_ = LoadSkinArt(QStringLiteral("background"));
     // The job host names itself the main window for log lines; replies to the window's
     // own messages come here.
@@ -248,6 +250,7 @@ void CMainDialog::Initialise(const std::string& commandLine) {
         RefreshDisc();
         DisableAutoPlayAtStart();
     }
+    ShowNoDriveHint();
     DefaultPlayerPath() = SystemMp3PlayerPath();
     status_->setText(DefaultStatusText());
     show();
@@ -270,7 +273,7 @@ void CMainDialog::WatchDevices() {
 bool CMainDialog::OpenDrive(const std::optional<char>& driveLetter) {
     device_.EnumerateDrives();
     if (device_.DriveCount() == 0) {
-        Say(res::kNoCdromFound);
+        SayNoDrive();
         return false;
     }
     const int saved = Settings().CDROMDriver;
@@ -476,7 +479,9 @@ void CMainDialog::RunCommand(int command) {
             ExchangeCdPlayerIni(command);
             return;
         }
-        if (RunNamingCommand(command) || RunPlayerCommand(command) || RunCddbCommand(command)) return;
+        if (RunNamingCommand(command) || RunPlayerCommand(command) || RunCddbCommand(command) ||
+            RunImageCommand(command))
+            return;
         return;
     }
 }
@@ -540,10 +545,8 @@ static QString AboutText(const QString& engine) {
 
 void CMainDialog::About() {
     if (!host_.BeginCommand()) return;
-    EncoderVersionInfo version{};
-    const QString engine = QueryEncoderVersion(version)
-                               ? QStringLiteral("LAME_ENC.DLL, Version %1.%2").arg(version.major).arg(version.minor)
-                               : QStringLiteral("No encoder library loaded");
+    const QString engine = EncoderLoaded() ? QString::fromStdString(EncoderDisplayName())
+                                           : QStringLiteral("No encoder library loaded");
     desktop_.about(this, AboutText(engine));
     host_.EndCommand();
 }

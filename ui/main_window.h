@@ -107,6 +107,7 @@ inline constexpr int kButtonExtract = 33011;
 inline constexpr int kButtonHomePage = 33012;
 inline constexpr int kMinimize = 33013;
 inline constexpr int kButtonEject = 33018;
+inline constexpr int kOpenDiscImage = 32900;
 inline constexpr int kFileMenu = 34006;
 inline constexpr int kHelpMenu = 34009;
 }  // namespace cmd
@@ -171,6 +172,10 @@ public:
     void OnMediaArrival(char letter) override;
     void OnMediaRemoval(char letter) override;
 
+    // Puts a disc image into a virtual drive and shows that drive (main_window_images.cpp);
+    // false, after telling the user why, when the image cannot be opened.
+    bool OpenDiscImage(const std::string& path);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -180,6 +185,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
@@ -281,6 +288,13 @@ private:
     // Makes listed drive `index` current and reads its disc; false (nothing changed) when
     // the drive does not open.
     bool SwitchToDrive(int index);
+
+    // ---- disc images ----
+    bool RunImageCommand(int command);
+    // The start-up message without a drive, with the way to a disc image.
+    void SayNoDrive();
+    // The empty list's hint while there is no drive.
+    void ShowNoDriveHint();
 
     // ---- cdplayer.ini exchange ----
     void ExchangeCdPlayerIni(int command);

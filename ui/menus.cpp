@@ -6,6 +6,8 @@ namespace velmora::ui {
 namespace {
 
 const std::vector<MenuItem> kFileMenu = {
+    {32900, "Open Disc Image..."},
+    {0, nullptr},
     {32777, "Encode  WAV to MP3..."},
     {32852, "Decode  MP3 to WAV..."},
     {32853, "Normalize WAV Files..."},

@@ -21,6 +21,7 @@
 #include "app/settings.h"
 #include "cddb/cddb_control.h"
 #include "cdrom/cdrom_types.h"
+#include "pipeline/encoder_binding.h"
 #include "pipeline/output_naming.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -186,7 +187,7 @@ class COptionMP3 : public OptionPage {
 public:
     explicit COptionMP3(QWidget* parent) : OptionPage(parent) {
         const AppSettings& s = Settings();
-        auto* engine = List(this, 1035, {UiText(Text::EncoderLameEnc)}, s.MP3Encoder);
+        auto* engine = List(this, 1035, {QString::fromStdString(EncoderDisplayName())}, s.MP3Encoder);
         auto* id3v1 = Check(this, 1052, Text::CheckEnableId3v1, s.EnableID3);
         auto* id3v2 = Check(this, 1186, Text::CheckEnableId3v2, s.EnableID3V2);
         auto* advanced = Button(this, 1043, Text::ButtonAdvanced);

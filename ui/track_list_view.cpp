@@ -256,8 +256,20 @@ void CTrackListView::paintEvent(QPaintEvent* event) {
     painter.setFont(font());
     const QRect notice((viewport()->width() - kNoticeWidth) / 2, (viewport()->height() - kNoticeHeight) / 2,
                        viewport()->width(), painter.fontMetrics().height());
+    const TextColors colors{ColorFromRef(settings.TextColor), ShadowFromSettings()};
     DrawShadowedText(painter, notice, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, StringText(res::kNoAudioCdFound),
-                     {ColorFromRef(settings.TextColor), ShadowFromSettings()});
+                     colors);
+    if (emptyHint_.isEmpty()) return;
+    constexpr int kHintMargin = 24;
+    const QRect hint(kHintMargin, notice.bottom() + painter.fontMetrics().height(), viewport()->width() - 2 * kHintMargin,
+                     viewport()->height());
+    DrawShadowedText(painter, hint, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyHint_, colors);
+}
+
+void CTrackListView::SetEmptyHint(const QString& hint) {
+    if (hint == emptyHint_) return;
+    emptyHint_ = hint;
+    viewport()->update();
 }
 
 void CTrackListView::keyPressEvent(QKeyEvent* event) {

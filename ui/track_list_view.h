@@ -73,9 +73,16 @@ public:
     // Takes the colours of the settings over (background and header text) and repaints.
     void ApplyColors();
 
+    // A text drawn below the empty list's notice (what to do about it); "" for none.
+    void SetEmptyHint(const QString& hint);
+    const QString& EmptyHint() const { return emptyHint_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString emptyHint_;
 };
 
 }  // namespace velmora::ui

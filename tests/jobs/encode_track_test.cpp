@@ -48,6 +48,15 @@ protected:
     std::string out_;
 };
 
+// The options and the About box name the library and the encoder inside it.
+TEST_F(EncodeTrackTest, TheEngineIsNamedAsTheLibraryWithItsEncodersVersion) {
+    EncoderVersionInfo version;
+    ASSERT_TRUE(QueryEncoderVersion(version));
+    EXPECT_EQ(EncoderDisplayName(),
+              "lame_enc (LAME " + std::to_string(version.major) + "." + std::to_string(version.minor) + ")");
+    EXPECT_EQ(version.major, 3);  // the system's libmp3lame, 3.100 on Debian 12
+}
+
 TEST_F(EncodeTrackTest, EncodeOnlyMakesATaggedMp3NamedAfterTheSource) {
     RipTrack& t = AddSource("b.c.wav", Music(44100));
     ASSERT_TRUE(Encode());

@@ -42,6 +42,25 @@ TEST(Files, FreeSpaceAsksTheNearestExistingFolderAndHasASeam) {
     SetFreeSpaceProbe(nullptr);
 }
 
+// An installed program finds its libraries and data from its own folder.
+TEST(Files, JoinFolderTakesOutEachNameBeforeDotDot) {
+    const struct {
+        const char* folder;
+        const char* relative;
+        const char* joined;
+    } cases[] = {
+        {"/usr/bin/", "../lib/velmora", "/usr/lib/velmora/"},
+        {"/usr/bin/", "../lib/x86_64-linux-gnu/velmora/", "/usr/lib/x86_64-linux-gnu/velmora/"},
+        {"/opt/v/games/bin/", "../../share/velmora", "/opt/v/share/velmora/"},
+        {"/usr/bin", "./../share/./velmora", "/usr/share/velmora/"},
+        {"/bin/", "../../lib", "/lib/"},  // never above the root
+        {"/usr/bin/", "", "/usr/bin/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JoinFolder(c.folder, c.relative), c.joined) << c.folder << " + " << c.relative;
+    EXPECT_EQ(PrivateLibraryFolder().back(), '/');
+    EXPECT_EQ(ProgramDataFolder().back(), '/');
+}
+
 TEST(Clock, LocalTimeHasTheLogStampShape) {
     const std::string t = LocalTimeText();
     ASSERT_EQ(t.size(), 19u);

@@ -19,7 +19,11 @@ namespace {
 
 TEST_F(MainWindowTest, WithoutADriveOneMessageAndAnEmptyWindow) {
     CMainDialog& w = Open();
-    EXPECT_EQ(shown_, std::vector<std::string>{"No CDROM found!"});
+    // The message and the empty list name the way out: a disc image.
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].rfind("No CDROM found!\n\n", 0), 0u) << shown_[0];
+    EXPECT_NE(shown_[0].find("Open Disc Image..."), std::string::npos);
+    EXPECT_TRUE(w.TrackListView()->EmptyHint().contains("Open Disc Image..."));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Initialised());
     EXPECT_EQ(w.TrackListView()->RowCount(), 0);
@@ -283,23 +287,23 @@ TEST_F(MainWindowTest, BusyCommandsDoNothing) {
     EXPECT_EQ(opened_.size(), 1u);
 }
 
-TEST_F(MainWindowTest, HelpOpensTheManualOrSaysItIsMissing) {
+TEST_F(MainWindowTest, HelpOpensTheManualFromTheDataFolder) {
     CMainDialog& w = Open();
     shown_.clear();
-    w.RunCommand(cmd::kHelpContents);
-    EXPECT_TRUE(opened_.empty());
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0], res::GetText(res::Text::HelpManualMissing));
-    test::WriteFile(home_.path("home/Velmora.html"), "<html></html>");
+    // The manual in the data folder beside bin/ (share/velmora/manual/), in the build tree as
+    // in an installation, opened through the desktop without a message.
+    const std::string manual = platform::ProgramDataFolder() + "manual/Velmora.html";
+    ASSERT_TRUE(platform::FileExists(manual)) << manual;
     w.RunCommand(cmd::kHelpContents);
     ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0], QString::fromStdString(home_.path("home/Velmora.html").string()));
-    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(opened_[0], QString::fromStdString(manual));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_FALSE(w.CommandBusy());
 
-    // About names the engine the encoder library reports, as the engine line of its format.
+    // About names the encoder library and the encoder inside it.
     w.RunCommand(cmd::kAbout);
     ASSERT_EQ(opened_.size(), 2u);
-    EXPECT_TRUE(opened_[1].contains(QRegularExpression("Current MP3 Encode Engine:<br>LAME_ENC\\.DLL, Version \\d+\\.\\d+<")))
+    EXPECT_TRUE(opened_[1].contains(QRegularExpression("Current MP3 Encode Engine:<br>lame_enc \\(LAME \\d+\\.\\d+\\)<")))
         << opened_[1].toStdString();
 }
 
