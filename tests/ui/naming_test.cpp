@@ -21,7 +21,8 @@
 #include "ui/conversion_file_dialog.h"
 #include "ui/folder_browser.h"
 #include "ui/info_dialogs.h"
-#include "ui/option_color.h"
+#include "ui/options/color_page.h"
+#include "ui/options/mp3_page.h"
 #include "ui/options_sheet.h"
 
 namespace velmora::ui {
