@@ -86,8 +86,8 @@ struct WindowPlacement {
     std::array<int, 4> columnWidths{};
 };
 
-// The one table of settings keys, in save order. Load, save, the command line's listing
-// and the options sheet all walk it.
+// The one table of settings keys, in save order. Load, save and the command line's listing
+// walk it; the options pages read and write the record's fields themselves.
 enum class SettingType { Integer, Boolean, Color, Text };
 // How the save writes a value; the same form is kept in the record after the save.
 enum class SaveForm { AsIs, NoTrailingSlash, NoTrailingBlanks };

@@ -21,7 +21,10 @@
 #include "ui/conversion_file_dialog.h"
 #include "ui/folder_browser.h"
 #include "ui/info_dialogs.h"
-#include "ui/option_color.h"
+#include "ui/options/color_page.h"
+#include "ui/options/cdrom_page.h"
+#include "ui/options/misc_page.h"
+#include "ui/options/mp3_page.h"
 #include "ui/options_sheet.h"
 
 namespace velmora::ui {
@@ -107,6 +110,48 @@ TEST_F(OptionsSheetTest, PagesShowTheSettingsAndEnableTheirDependentFields) {
     for (int id : {1120, 1038}) EXPECT_FALSE(sheet.Control(id)->isEnabled()) << id;
     Get<QCheckBox>(sheet, 1118)->setChecked(true);
     for (int id : {1120, 1038}) EXPECT_TRUE(sheet.Control(id)->isEnabled()) << id;
+}
+
+// A page stores into the record it is given exactly what it loaded from another, so a
+// field left out of Load or Store, or read from the wrong control, shows here.
+TEST_F(OptionsSheetTest, PagesStoreWhatTheyLoadedIntoTheGivenRecord) {
+    AppSettings shown;
+    shown.MP3Encoder = 0;
+    shown.EnableID3 = 1, shown.EnableID3V2 = 0, shown.EnableVBR = 1, shown.WriteVBRHeader = 1;
+    shown.BitRate = 3, shown.MaxBitRate = 11, shown.MPEGQuality = 2, shown.VBRQuality = 6, shown.StereoMode = 1;
+    shown.DeviceType = 5, shown.DeleteSilence = 1, shown.LeadingFrame = 12, shown.TrailingFrame = 34;
+    shown.DisableAutoPlay = 0, shown.BoolSkipError = 1, shown.RetryTimes = 9, shown.BufferSize = 77;
+    shown.MP3Player = "/opt/player/bin/play", shown.MP3PlayerParameters = "-q --";
+    for (std::size_t k = 0; k < shown.ReplaceStr.size(); ++k) shown.ReplaceStr[k] = std::string(1, char('a' + k));
+    shown.ThreadPriority = 4;
+    const AppSettings before = Settings();
+    OptionsChoosers none;
+    COptionMP3 mp3(nullptr);
+    COptionCDROM cdrom({}, -1, nullptr);
+    COptionMisc misc(none, nullptr);
+    AppSettings stored;
+    for (OptionPage* page : std::initializer_list<OptionPage*>{&mp3, &cdrom, &misc}) {
+        page->Load(shown);
+        ASSERT_TRUE(page->Store(stored));
+    }
+    const auto mp3Fields = [](const AppSettings& s) {
+        return std::vector<int>{s.MP3Encoder, s.EnableID3, s.EnableID3V2, s.EnableVBR,  s.WriteVBRHeader, s.BitRate,
+                                s.MaxBitRate, s.MPEGQuality, s.VBRQuality, s.StereoMode};
+    };
+    const auto cdromFields = [](const AppSettings& s) {
+        return std::vector<int>{s.DeviceType,      s.DeleteSilence, s.LeadingFrame, s.TrailingFrame,
+                                s.DisableAutoPlay, s.BoolSkipError, s.RetryTimes,   s.BufferSize};
+    };
+    EXPECT_EQ(mp3Fields(stored), mp3Fields(shown));
+    EXPECT_EQ(cdromFields(stored), cdromFields(shown));
+    EXPECT_EQ(stored.MP3Player, shown.MP3Player);
+    EXPECT_EQ(stored.MP3PlayerParameters, shown.MP3PlayerParameters);
+    EXPECT_EQ(stored.ReplaceStr, shown.ReplaceStr);
+    EXPECT_EQ(stored.ThreadPriority, shown.ThreadPriority);
+    // With no drive listed the drive setting stays; the program's own record is not touched.
+    EXPECT_EQ(stored.CDROMDriver, AppSettings{}.CDROMDriver);
+    EXPECT_EQ(mp3Fields(Settings()), mp3Fields(before));
+    EXPECT_EQ(cdromFields(Settings()), cdromFields(before));
 }
 
 TEST_F(OptionsSheetTest, FieldLimitsCountCharactersNotBytes) {

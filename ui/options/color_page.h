@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/options_sheet.h"
+#include "ui/options/option_page.h"
 
 namespace velmora::ui {
 
@@ -19,7 +19,7 @@ struct ColorScheme {
     bool shadowOn = false;
     bool operator==(const ColorScheme&) const = default;
 };
-ColorScheme SchemeFromSettings();
+ColorScheme SchemeFrom(const AppSettings& settings);
 
 // Three sample rows and a status line in the scheme's colours over the window's art.
 class CColorPreview : public QWidget {
@@ -47,9 +47,12 @@ public:
     CColorPreview* Preview() const { return preview_; }
     // "Set &Default": the four default colours; shadow colour and switch stay.
     void SetDefault();
-    // Stores the six values and the custom colours; true when a value differs from the
-    // settings.
-    bool Confirm();
+    // Shows the six values; the custom colours are read from their own store.
+    void Load(const AppSettings& settings) override;
+    // Stores the six values and the custom colours.
+    bool Store(AppSettings& settings) override;
+    // Whether the last Store changed one of the six values (the window then repaints).
+    bool Changed() const { return changed_; }
 
 private:
     void Choose(std::uint32_t& color);
@@ -58,6 +61,8 @@ private:
     ColorScheme scheme_;
     std::array<std::uint32_t, 16> custom_{};
     CColorPreview* preview_ = nullptr;
+    QCheckBox* shadowBox_ = nullptr;
+    bool changed_ = false;
 };
 
 }  // namespace velmora::ui

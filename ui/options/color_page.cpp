@@ -1,4 +1,4 @@
-#include "ui/option_color.h"
+#include "ui/options/color_page.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -23,8 +23,7 @@ constexpr std::uint32_t kDefaultStatusLine = 11847880;
 
 }  // namespace
 
-ColorScheme SchemeFromSettings() {
-    const AppSettings& s = Settings();
+ColorScheme SchemeFrom(const AppSettings& s) {
     return {s.TextColor, s.TextSelColor, s.BackgroundColor, s.StatusLineColor, s.TextShadowColor, s.BoolShadowColor != 0};
 }
 
@@ -71,10 +70,7 @@ void CColorPreview::paintEvent(QPaintEvent*) {
 }
 
 COptionColor::COptionColor(OptionsChoosers::ColorChooser choose, QWidget* parent)
-    : OptionPage(parent), choose_(std::move(choose)), scheme_(SchemeFromSettings()) {
-    custom_.fill(0xFFFFFF);
-    LoadCustomColors(custom_);
-
+    : OptionPage(parent), choose_(std::move(choose)) {
     struct ColorButton {
         int id;
         res::Text text;
@@ -96,17 +92,16 @@ COptionColor::COptionColor(OptionsChoosers::ColorChooser choose, QWidget* parent
     auto* defaults = new QPushButton(UiText(res::Text::ButtonSetDefault), this);
     defaults->setObjectName(QStringLiteral("c1151"));
     connect(defaults, &QPushButton::clicked, this, &COptionColor::SetDefault);
-    auto* shadowBox = new QCheckBox(UiText(res::Text::CheckTextShadow), this);
-    shadowBox->setObjectName(QStringLiteral("c1158"));
-    shadowBox->setChecked(scheme_.shadowOn);
-    connect(shadowBox, &QCheckBox::toggled, this, [this](bool on) {
+    shadowBox_ = new QCheckBox(UiText(res::Text::CheckTextShadow), this);
+    shadowBox_->setObjectName(QStringLiteral("c1158"));
+    connect(shadowBox_, &QCheckBox::toggled, this, [this](bool on) {
         scheme_.shadowOn = on;
         preview_->update();
     });
     preview_ = new CColorPreview(scheme_, this);
     grid->addWidget(preview_, 0, 1, 5, 1);
     grid->addWidget(defaults, row, 0);
-    grid->addWidget(shadowBox, row, 1);
+    grid->addWidget(shadowBox_, row, 1);
     grid->setRowStretch(row + 1, 1);
     grid->setColumnStretch(1, 1);
 }
@@ -127,9 +122,16 @@ void COptionColor::SetDefault() {
     preview_->update();
 }
 
-bool COptionColor::Confirm() {
-    const bool changed = !(scheme_ == SchemeFromSettings());
-    AppSettings& s = Settings();
+void COptionColor::Load(const AppSettings& s) {
+    scheme_ = SchemeFrom(s);
+    shadowBox_->setChecked(scheme_.shadowOn);
+    custom_.fill(0xFFFFFF);
+    LoadCustomColors(custom_);
+    preview_->update();
+}
+
+bool COptionColor::Store(AppSettings& s) {
+    changed_ = !(scheme_ == SchemeFrom(s));
     s.TextColor = scheme_.text;
     s.TextSelColor = scheme_.highlighted;
     s.BackgroundColor = scheme_.background;
@@ -137,7 +139,7 @@ bool COptionColor::Confirm() {
     s.TextShadowColor = scheme_.shadow;
     s.BoolShadowColor = scheme_.shadowOn ? 1 : 0;
     SaveCustomColors(custom_);
-    return changed;
+    return true;
 }
 
 }  // namespace velmora::ui
