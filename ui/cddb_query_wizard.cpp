@@ -180,11 +180,11 @@ platform::LResult CddbLookupDialog::HandleMessage(std::uint32_t message, platfor
     switch (message) {
     case cddb::msg::kCompleted: {
         const auto r = state_.TakeCompletion(*reinterpret_cast<const cddb::CompletionArgs*>(wParam));
-        using Show = cddb::CddbDialogState::Reaction::Show;
-        if (r.show == Show::kFailure) {
+        using Reaction = cddb::CddbDialogState::Reaction;
+        if (r.show == Reaction::Show::kFailure) {
             ShowError(QString::fromStdString(r.failure));
             if (r.close) Finish(false);
-        } else if (r.show == Show::kDisc) {
+        } else if (r.show == Reaction::Show::kDisc) {
             ShowDisc(r.disc);
         }
         return 0;
