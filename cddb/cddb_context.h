@@ -39,6 +39,8 @@ public:
     void Reset();
     // Waits without a time limit until set (consuming it) or until `stop` is set.
     bool Wait(const std::atomic<bool>& stop);
+    // Consumes the event when it is set; never waits.
+    bool TryWait();
     // Wakes every waiter so it can look at its stop mark.
     void WakeAll();
 

@@ -101,9 +101,12 @@ struct ProgressArgs {
 namespace completion {
 inline constexpr std::int32_t kLookup = 10;
 inline constexpr std::int32_t kFullDisc = 13;
+inline constexpr std::int32_t kFullDiscAlternate = 14;  // a full disc too, completed under its second code
 inline constexpr std::int32_t kSubmit = 18;
 inline constexpr std::int32_t kGenreList = 20;
+inline constexpr std::int32_t kGenreListAlternate = 21;
 inline constexpr std::int32_t kSecondList = 25;
+inline constexpr std::int32_t kSecondListAlternate = 26;
 }  // namespace completion
 
 // Lookup kinds a completion of code 10 carries.

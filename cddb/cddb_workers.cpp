@@ -1,6 +1,7 @@
 // The worker threads of the CDDB dialogs. Each talks to its dialog only by synchronous
 // messages and waits on the context's events; a stopped context ends it at the next wait.
 #include <string>
+#include <utility>
 
 #include "cddb/cddb_context.h"
 #include "cddb/cddb_control.h"
@@ -26,6 +27,11 @@ bool WaitableEvent::Wait(const std::atomic<bool>& stop) {
     if (stop.load()) return false;
     set_ = false;
     return true;
+}
+
+bool WaitableEvent::TryWait() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(set_, false);
 }
 
 void WaitableEvent::WakeAll() {

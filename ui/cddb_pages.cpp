@@ -1,12 +1,11 @@
 #include "ui/cddb_pages.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "cddb/cddb_context.h"
-#include "cddb/cddb_control.h"
 
 namespace velmora::ui {
 
@@ -38,20 +37,13 @@ void ShowCddbProgress(const cddb::ProgressArgs& p, QLabel* status, QProgressBar*
     bar->setValue(p.position & 0xFFFF);
 }
 
-CddbWorkerSession::CddbWorkerSession(cddb::CCDDBControl& control, std::shared_ptr<cddb::CddbContext> context)
-    : control_(control), context_(std::move(context)) {}
-
 CddbWorkerSession::~CddbWorkerSession() {
-    context_->Stop();
+    state_.Stop();
     RestoreCursor();
 }
 
 bool CddbWorkerSession::Cancel() {
-    if (!control_.CancelCommand()) {
-        context_->failed = -1;
-        context_->completion.Set();
-        return false;
-    }
+    if (!state_.Cancel()) return false;
     if (!cancelling_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     cancelling_ = true;
     return true;
@@ -60,7 +52,7 @@ bool CddbWorkerSession::Cancel() {
 bool CddbWorkerSession::End() {
     if (finished_) return false;
     finished_ = true;
-    context_->Stop();
+    state_.Stop();
     RestoreCursor();
     return true;
 }
@@ -69,6 +61,24 @@ void CddbWorkerSession::RestoreCursor() {
     if (!cancelling_) return;
     QGuiApplication::restoreOverrideCursor();
     cancelling_ = false;
+}
+
+CddbDialog::CddbDialog(cddb::CCDDBControl& control, cddb::CddbDialogState::Kind kind, cddb::DiscPtr disc,
+                       QWidget* parent)
+    : QDialog(parent), control_(control), state_(control, kind, std::move(disc)) {}
+
+void CddbDialog::reject() {
+    if (session_.Finished()) QDialog::reject();
+    else OnCancel();
+}
+
+void CddbDialog::closeEvent(QCloseEvent* event) {
+    if (session_.Finished()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    OnCancel();
 }
 
 }  // namespace velmora::ui

@@ -1,14 +1,12 @@
 #pragma once
-// What the CDDB dialogs' pages share: the progress page and how a progress event shows on it.
+// What the CDDB dialogs share: the progress page, how a progress event shows on it, the
+// session with the worker thread and the dialog base over the state object.
+#include <QDialog>
 #include <QString>
-#include <memory>
 
+#include "cddb/cddb_dialog_state.h"
 #include "cddb/cddb_objects.h"
-
-namespace velmora::cddb {
-class CCDDBControl;
-struct CddbContext;
-}  // namespace velmora::cddb
+#include "platform/window_messages.h"
 
 class QLabel;
 class QProgressBar;
@@ -26,7 +24,7 @@ void ShowCddbProgress(const cddb::ProgressArgs& progress, QLabel* status, QProgr
 // until the dialog ends, and the end stops the thread's waits without waiting for it.
 class CddbWorkerSession {
 public:
-    CddbWorkerSession(cddb::CCDDBControl& control, std::shared_ptr<cddb::CddbContext> context);
+    explicit CddbWorkerSession(cddb::CddbDialogState& state) : state_(state) {}
     ~CddbWorkerSession();
     CddbWorkerSession(const CddbWorkerSession&) = delete;
     CddbWorkerSession& operator=(const CddbWorkerSession&) = delete;
@@ -43,10 +41,30 @@ public:
 private:
     void RestoreCursor();
 
-    cddb::CCDDBControl& control_;
-    std::shared_ptr<cddb::CddbContext> context_;
+    cddb::CddbDialogState& state_;
     bool cancelling_ = false;
     bool finished_ = false;
+};
+
+// What both CDDB dialogs share: the state below them, the session with their worker thread,
+// and Escape and the close box acting as Cancel while the thread runs.
+class CddbDialog : public QDialog, public platform::MessageTarget {
+    Q_OBJECT
+public:
+    // Starts the worker thread; call once, before exec().
+    void Start() { state_.Start(handle()); }
+
+protected:
+    CddbDialog(cddb::CCDDBControl& control, cddb::CddbDialogState::Kind kind, cddb::DiscPtr disc, QWidget* parent);
+
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    // Cancel, however asked for, while the dialog has not ended.
+    virtual void OnCancel() = 0;
+
+    cddb::CCDDBControl& control_;
+    cddb::CddbDialogState state_;
+    CddbWorkerSession session_{state_};
 };
 
 }  // namespace velmora::ui

@@ -1,6 +1,5 @@
 #include "ui/cddb_query_wizard.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,7 +9,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "cddb/cddb_errors.h"
 #include "platform/message_box.h"
 #include "ui/cddb_pages.h"
 
@@ -38,7 +36,9 @@ QWidget* TextPage(const QString& heading, QLabel** detail) {
 }  // namespace
 
 CddbLookupDialog::CddbLookupDialog(cddb::CCDDBControl& control, Mode mode, QWidget* parent)
-    : QDialog(parent), control_(control), mode_(mode), context_(std::make_shared<cddb::CddbContext>()) {
+    : CddbDialog(control, mode == Mode::Query ? cddb::CddbDialogState::Kind::Query : cddb::CddbDialogState::Kind::Browser,
+                 nullptr, parent),
+      mode_(mode) {
     setWindowTitle(mode == Mode::Query ? QStringLiteral("Querying CDDB") : QStringLiteral("CDDB Music Browser"));
     setModal(true);
 
@@ -116,15 +116,6 @@ CddbLookupDialog::CddbLookupDialog(cddb::CCDDBControl& control, Mode mode, QWidg
 
 CddbLookupDialog::~CddbLookupDialog() { Detach(); }
 
-void CddbLookupDialog::Start() {
-    context_->control = &control_;
-    context_->window = handle();
-    context_->user.Reset();
-    context_->completion.Reset();
-    control_.AttachWindow(handle(), 0);
-    control_.StartWorker(context_, mode_ == Mode::Query ? cddb::RunQueryWorker : cddb::RunBrowserWorker);
-}
-
 CddbLookupDialog::Page CddbLookupDialog::CurrentPage() const { return static_cast<Page>(pages_->currentIndex()); }
 QString CddbLookupDialog::StatusText() const { return status_->text(); }
 QString CddbLookupDialog::ErrorText() const { return error_->text(); }
@@ -188,25 +179,13 @@ platform::LResult CddbLookupDialog::HandleMessage(std::uint32_t message, platfor
     if (session_.Finished()) return 0;
     switch (message) {
     case cddb::msg::kCompleted: {
-        const auto& a = *reinterpret_cast<const cddb::CompletionArgs*>(wParam);
-        if (a.status < 0) {
-            context_->failed = -1;
-            context_->completion.Set();
-            ShowError(QString::fromStdString(cddb::FailedCompletionText(a.status)));
-            if (a.status == cddb::status::kCancelled) Finish(false);
-            return 0;
-        }
-        switch (a.code) {
-        case cddb::completion::kLookup:
-            context_->matchKind = a.value.number;
-            context_->completion.Set();
-            break;
-        case 20: case 21: case 25: case 26: context_->completion.Set(); break;
-        case 13: case 14:
-            held_ = a.value.disc;
-            ShowDisc(held_);
-            break;
-        default: break;
+        const auto r = state_.TakeCompletion(*reinterpret_cast<const cddb::CompletionArgs*>(wParam));
+        using Reaction = cddb::CddbDialogState::Reaction;
+        if (r.show == Reaction::Show::kFailure) {
+            ShowError(QString::fromStdString(r.failure));
+            if (r.close) Finish(false);
+        } else if (r.show == Reaction::Show::kDisc) {
+            ShowDisc(r.disc);
         }
         return 0;
     }
@@ -229,7 +208,7 @@ void CddbLookupDialog::OnOk() {
     if (session_.Finished()) return;
     if (fullInfo_) {
         if (disc_ && store_) store_(*disc_);
-        context_->user.Set();
+        state_.Confirm();
         Finish(true);
         return;
     }
@@ -242,8 +221,7 @@ void CddbLookupDialog::OnOk() {
     Show(kProgressPage);
     ok_->setEnabled(false);
     submitNewAbove_->hide();
-    context_->choice = list_->indexOfTopLevelItem(item);
-    context_->user.Set();
+    state_.Choose(list_->indexOfTopLevelItem(item));
 }
 
 void CddbLookupDialog::OnCancel() {
@@ -258,25 +236,8 @@ void CddbLookupDialog::OnCancel() {
 
 void CddbLookupDialog::Finish(bool accepted) {
     if (!session_.End()) return;
-    held_.reset();
+    state_.ReleaseHeld();
     accepted ? QDialog::accept() : QDialog::reject();
-}
-
-void CddbLookupDialog::reject() {
-    if (session_.Finished()) {
-        QDialog::reject();
-        return;
-    }
-    OnCancel();
-}
-
-void CddbLookupDialog::closeEvent(QCloseEvent* event) {
-    if (session_.Finished()) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    OnCancel();
 }
 
 }  // namespace velmora::ui

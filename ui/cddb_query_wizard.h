@@ -6,11 +6,9 @@
 // that thread or the network.
 #include <QDialog>
 #include <functional>
-#include <memory>
 
 #include "cddb/cddb_context.h"
 #include "cddb/cddb_control.h"
-#include "platform/window_messages.h"
 #include "ui/cddb_pages.h"
 
 class QLabel;
@@ -21,7 +19,7 @@ class QTreeWidget;
 
 namespace velmora::ui {
 
-class CddbLookupDialog : public QDialog, public platform::MessageTarget {
+class CddbLookupDialog : public CddbDialog {
     Q_OBJECT
 public:
     enum class Mode { Query, Browser };
@@ -34,8 +32,6 @@ public:
 
     void SetStore(std::function<void(const cddb::CddbDisc&)> store) { store_ = std::move(store); }
     void SetBrowse(std::function<void(cddb::DiscPtr)> browse) { browse_ = std::move(browse); }
-    // Starts the worker thread; call once, before exec().
-    void Start();
 
     bool SubmitNewChosen() const { return submitNew_; }
     Page CurrentPage() const;
@@ -50,10 +46,6 @@ public:
 
     platform::LResult HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
 
-protected:
-    void reject() override;  // Escape and the close box act as Cancel
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void Show(Page page);
     void ShowError(const QString& text);
@@ -61,19 +53,15 @@ private:
     void ShowList(const cddb::CddbMatchList& list);
     void ShowNoMatch();
     void OnOk();
-    void OnCancel();
+    void OnCancel() override;
     void Finish(bool accepted);
 
-    cddb::CCDDBControl& control_;
     Mode mode_;
-    std::shared_ptr<cddb::CddbContext> context_;
-    CddbWorkerSession session_{control_, context_};
     std::function<void(const cddb::CddbDisc&)> store_;
     std::function<void(cddb::DiscPtr)> browse_;
     bool fullInfo_ = false;
     bool submitNew_ = false;
     cddb::DiscPtr disc_;  // shown on the full-info page
-    cddb::DiscPtr held_;  // delivered by a completion
 
     QStackedWidget* pages_ = nullptr;
     QLabel* status_ = nullptr;

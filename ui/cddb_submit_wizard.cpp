@@ -1,6 +1,5 @@
 #include "ui/cddb_submit_wizard.h"
 
-#include <QCloseEvent>
 #include <QFont>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -15,7 +14,6 @@
 #include <cstdio>
 
 #include "cddb/cddb_apply.h"
-#include "cddb/cddb_errors.h"
 #include "platform/message_box.h"
 #include "ui/cddb_pages.h"
 #include "ui/etched_label.h"
@@ -30,7 +28,7 @@ std::string TrackPlaceholder(int n) { return "Track " + std::to_string(n); }  //
 }  // namespace
 
 SubmitWizard::SubmitWizard(cddb::CCDDBControl& control, cddb::DiscPtr disc, QWidget* parent)
-    : QDialog(parent), control_(control), disc_(std::move(disc)), context_(std::make_shared<cddb::CddbContext>()) {
+    : CddbDialog(control, cddb::CddbDialogState::Kind::Submit, disc, parent), disc_(std::move(disc)) {
     setWindowTitle(QStringLiteral("Submitting to CDDB"));
     setModal(true);
     pages_ = new QStackedWidget;
@@ -104,15 +102,6 @@ SubmitWizard::SubmitWizard(cddb::CCDDBControl& control, cddb::DiscPtr disc, QWid
 
 SubmitWizard::~SubmitWizard() { Detach(); }
 
-void SubmitWizard::Start() {
-    context_->control = &control_;
-    context_->window = handle();
-    context_->disc = disc_;
-    context_->submitStatus = 1;
-    control_.AttachWindow(handle(), 0);
-    control_.StartWorker(context_, cddb::RunSubmitWorker);
-}
-
 SubmitWizard::Page SubmitWizard::CurrentPage() const { return static_cast<Page>(pages_->currentIndex()); }
 QString SubmitWizard::StatusText() const { return status_->text(); }
 QString SubmitWizard::ErrorText() const { return error_->text(); }
@@ -150,20 +139,10 @@ platform::LResult SubmitWizard::HandleMessage(std::uint32_t message, platform::W
     if (session_.Finished()) return 0;
     switch (message) {
     case cddb::msg::kCompleted: {
-        const auto& a = *reinterpret_cast<const cddb::CompletionArgs*>(wParam);
-        if (a.status < 0) {
-            context_->failed = -1;
-            context_->submitStatus = 1;
-            context_->completion.Set();
-            ShowError(QString::fromStdString(cddb::FailedCompletionText(a.status)));
-            if (a.status == cddb::status::kCancelled) Finish();
-            return 0;
-        }
-        if (a.code == cddb::completion::kSubmit) {
-            context_->submitStatus = 0;
-            context_->completion.Set();
-        } else if (a.code == 20 || a.code == 21 || a.code == 25 || a.code == 26) {
-            context_->completion.Set();
+        const auto r = state_.TakeCompletion(*reinterpret_cast<const cddb::CompletionArgs*>(wParam));
+        if (r.show == cddb::CddbDialogState::Reaction::Show::kFailure) {
+            ShowError(QString::fromStdString(r.failure));
+            if (r.close) Finish();
         }
         return 0;
     }
@@ -200,7 +179,7 @@ void SubmitWizard::OnSubmit() {
     if (store_) store_(*disc_);
     Show(kProgressPage);
     submit_->setEnabled(false);
-    context_->user.Set();
+    state_.Confirm();
 }
 
 void SubmitWizard::OnEditDisc() {
@@ -226,20 +205,6 @@ void SubmitWizard::OnCancel() {
 void SubmitWizard::Finish() {
     if (!session_.End()) return;
     QDialog::reject();
-}
-
-void SubmitWizard::reject() {
-    if (session_.Finished()) QDialog::reject();
-    else OnCancel();
-}
-
-void SubmitWizard::closeEvent(QCloseEvent* event) {
-    if (session_.Finished()) {
-        QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    OnCancel();
 }
 
 }  // namespace velmora::ui

@@ -4,11 +4,9 @@
 // writes what was confirmed into the disc information and submits.
 #include <QDialog>
 #include <functional>
-#include <memory>
 
 #include "cddb/cddb_context.h"
 #include "cddb/cddb_control.h"
-#include "platform/window_messages.h"
 #include "ui/cddb_pages.h"
 
 class QLabel;
@@ -20,7 +18,7 @@ class QTreeWidget;
 
 namespace velmora::ui {
 
-class SubmitWizard : public QDialog, public platform::MessageTarget {
+class SubmitWizard : public CddbDialog {
     Q_OBJECT
 public:
     enum Page { kProgressPage, kEditPage, kSuccessPage, kErrorPage };
@@ -30,7 +28,6 @@ public:
 
     // Receives the disc as confirmed, before it is sent.
     void SetStore(std::function<void(const cddb::CddbDisc&)> store) { store_ = std::move(store); }
-    void Start();
 
     Page CurrentPage() const;
     QString StatusText() const;
@@ -44,10 +41,6 @@ public:
 
     platform::LResult HandleMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam) override;
 
-protected:
-    void reject() override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void Show(Page page);
     void ShowEdit();
@@ -55,13 +48,10 @@ private:
     void FillTitles();
     void OnSubmit();
     void OnEditDisc();
-    void OnCancel();
+    void OnCancel() override;
     void Finish();
 
-    cddb::CCDDBControl& control_;
     cddb::DiscPtr disc_;
-    std::shared_ptr<cddb::CddbContext> context_;
-    CddbWorkerSession session_{control_, context_};
     std::function<void(const cddb::CddbDisc&)> store_;
 
     QStackedWidget* pages_ = nullptr;
