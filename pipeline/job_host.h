@@ -79,4 +79,28 @@ private:
     std::function<void()> wakeWaiter_;     // ends a WaitForWorker in progress
 };
 
+// One command's hold on the busy mark. It begins the command when made and ends it when it
+// goes out of scope, so every early return ends the mark. A refused begin (another command
+// or a worker running, or the program closing) gives an inactive scope that ends nothing.
+// A command that hands the mark on (the job dialog ends it when it closes) calls Release.
+class CommandScope {
+public:
+    // Holds no mark: for a caller whose mark is already held by the command that called it.
+    CommandScope() = default;
+    explicit CommandScope(JobHost& host) : host_(host.BeginCommand() ? &host : nullptr) {}
+    ~CommandScope() {
+        if (host_) host_->EndCommand();
+    }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+    bool Active() const { return host_ != nullptr; }
+    explicit operator bool() const { return Active(); }
+    // Whoever takes the mark over ends it; this scope no longer does.
+    void Release() { host_ = nullptr; }
+
+private:
+    JobHost* host_ = nullptr;
+};
+
 }  // namespace velmora

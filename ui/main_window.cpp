@@ -432,14 +432,15 @@ void CMainDialog::RunCommand(int command) {
     case cmd::kContextSelectNone: list_->SetAllChecked(false); return;
     case cmd::kInvertSelection:
     case cmd::kContextInvert: list_->InvertChecks(); return;
-    case cmd::kRefreshToc:
-        if (!host_.BeginCommand()) return;
+    case cmd::kRefreshToc: {
+        const CommandScope busy(host_);
+        if (!busy) return;
         // The refresh reads the disc's stored information back: what was typed since the
         // last save is stored first, as a removal does.
         SaveDisc();
         RefreshDisc();
-        host_.EndCommand();
         return;
+    }
     case cmd::kCopyToClipboard: CopyToClipboard(); return;
     case cmd::kEject:
     case cmd::kButtonEject: Eject(); return;
@@ -451,23 +452,23 @@ void CMainDialog::RunCommand(int command) {
     case cmd::kButtonHomePage: desktop_.open(QString::fromLatin1(kHomePageUrl)); return;
     case cmd::kCddbSite: desktop_.open(QString::fromLatin1(kCddbSiteUrl)); return;
     case cmd::kHelpContents: {
-        if (!host_.BeginCommand()) return;
+        const CommandScope busy(host_);
+        if (!busy) return;
         const QString manual = ManualPath();
         if (manual.isEmpty()) {
             platform::ShowMessage(res::GetText(res::Text::HelpManualMissing));
         } else {
             desktop_.open(manual);
         }
-        host_.EndCommand();
         return;
     }
     case cmd::kAbout:
     case cmd::kSystemAbout: About(); return;
     case cmd::kViewLog: {
-        if (!host_.BeginCommand()) return;
+        const CommandScope busy(host_);
+        if (!busy) return;
         LogDialog dialog(this);
         dialog.exec();
-        host_.EndCommand();
         return;
     }
     default:
@@ -544,36 +545,34 @@ static QString AboutText(const QString& engine) {
 }
 
 void CMainDialog::About() {
-    if (!host_.BeginCommand()) return;
+    const CommandScope busy(host_);
+    if (!busy) return;
     const QString engine = EncoderLoaded() ? QString::fromStdString(EncoderDisplayName())
                                            : QStringLiteral("No encoder library loaded");
     desktop_.about(this, AboutText(engine));
-    host_.EndCommand();
 }
 
 void CMainDialog::Extract() {
-    if (!host_.BeginCommand()) return;
+    CommandScope busy(host_);
+    if (!busy) return;
     const int marked = list_->MarkedCount();
     if (marked == 0) {
         Say(res::kSelectOneItem);
-        host_.EndCommand();
         return;
     }
     StopPlayer();
     host_.SetDisc(&device_, &toc_, &info_, &rows_);
-    OpenProcessing(JobMode::Rip, marked);
+    OpenProcessing(busy, JobMode::Rip, marked);
 }
 
 void CMainDialog::StartFileJob(int command) {
-    if (!host_.BeginCommand()) return;
-    RunFileJob(command, desktop_.chooseFiles(this, command));
+    CommandScope busy(host_);
+    if (!busy) return;
+    RunFileJob(busy, command, desktop_.chooseFiles(this, command));
 }
 
-void CMainDialog::RunFileJob(int command, const std::vector<std::string>& files) {
-    if (files.empty()) {
-        host_.EndCommand();
-        return;
-    }
+void CMainDialog::RunFileJob(CommandScope& busy, int command, const std::vector<std::string>& files) {
+    if (files.empty()) return;
     StopPlayer();
     RipJob& job = host_.FileJob();
     job.tracks.clear();
@@ -585,10 +584,10 @@ void CMainDialog::RunFileJob(int command, const std::vector<std::string>& files)
     const JobMode mode = command == cmd::kDecodeFiles      ? JobMode::DecodeFiles
                          : command == cmd::kNormalizeFiles ? JobMode::NormalizeFiles
                                                            : JobMode::EncodeFiles;
-    OpenProcessing(mode, static_cast<int>(files.size()));
+    OpenProcessing(busy, mode, static_cast<int>(files.size()));
 }
 
-void CMainDialog::OpenProcessing(JobMode mode, int total) {
+void CMainDialog::OpenProcessing(CommandScope& busy, JobMode mode, int total) {
     auto* dialog = new ProcessingDialog(mode, total, host_.handle(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -601,6 +600,8 @@ void CMainDialog::OpenProcessing(JobMode mode, int total) {
         // The busy mark stays with the host until its worker has ended.
         host_.EndCommand();
     });
+    // The dialog holds the mark from here: it ends it when it closes.
+    busy.Release();
     dialog->open();
 }
 

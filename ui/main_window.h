@@ -203,11 +203,13 @@ private:
 
     void Extract();
     void StartFileJob(int command);
-    // The file job on `files` once the command has begun; ends the command when empty.
-    // Paths stay the bytes the file system gave: a name that is no valid UTF-8 must
-    // still open.
-    void RunFileJob(int command, const std::vector<std::string>& files);
-    void OpenProcessing(JobMode mode, int total);
+    // The file job on `files` under the command's busy mark; with no files the mark stays
+    // with `busy` and ends with it. Paths stay the bytes the file system gave: a name that
+    // is no valid UTF-8 must still open.
+    void RunFileJob(CommandScope& busy, int command, const std::vector<std::string>& files);
+    // Opens the job dialog, which takes the busy mark over from `busy` and ends it when it
+    // closes.
+    void OpenProcessing(CommandScope& busy, JobMode mode, int total);
     void MoveRow(RowMove move);
     void CopyToClipboard();
     void Eject();

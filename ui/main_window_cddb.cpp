@@ -67,11 +67,8 @@ bool CMainDialog::CddbRegistered() {
 void CMainDialog::StoreCddbDisc(const cddb::CddbDisc& disc) { cddb::ApplyCddbDisc(disc, CddbControl(), info_, rows_); }
 
 void CMainDialog::QueryCddb() {
-    if (!host_.BeginCommand()) return;
-    if (!CddbRegistered()) {
-        host_.EndCommand();
-        return;
-    }
+    const CommandScope busy(host_);
+    if (!busy || !CddbRegistered()) return;
     bool submitNew = false;
     {
         CddbLookupDialog dialog(CddbControl(), CddbLookupDialog::Mode::Query, this);
@@ -82,27 +79,22 @@ void CMainDialog::QueryCddb() {
         submitNew = dialog.SubmitNewChosen();
     }
     if (submitNew) SubmitToCddb(true);
-    host_.EndCommand();
 }
 
 void CMainDialog::SubmitToCddb(bool busyAlready) {
     // From the menu the command takes the busy mark itself; from a Submit New button the
     // command that offered it holds the mark already.
-    if (!busyAlready && !host_.BeginCommand()) return;
-    auto done = [&] {
-        if (!busyAlready) host_.EndCommand();
-    };
+    const CommandScope busy = busyAlready ? CommandScope() : CommandScope(host_);
+    if (!busyAlready && !busy) return;
     cddb::CCDDBControl& control = CddbControl();
     if (!CddbRegistered()) {
         platform::ShowMessage("You must register CDDB first.");
-        done();
         return;
     }
     const cddb::DiscPtr disc =
         cddb::DiscForSubmission(control, control.TocFromDevice(player_.DeviceId()), info_);
     if (!disc) {
         platform::ShowMessage("Get Media TOC Error!");
-        done();
         return;
     }
     {
@@ -113,15 +105,11 @@ void CMainDialog::SubmitToCddb(bool busyAlready) {
         wizard.exec();
     }
     control.AttachWindow(handle(), 0);
-    done();
 }
 
 void CMainDialog::OpenMusicBrowser() {
-    if (!host_.BeginCommand()) return;
-    if (!CddbRegistered()) {
-        host_.EndCommand();
-        return;
-    }
+    const CommandScope busy(host_);
+    if (!busy || !CddbRegistered()) return;
     bool submitNew = false;
     {
         CddbLookupDialog dialog(CddbControl(), CddbLookupDialog::Mode::Browser, this);
@@ -136,16 +124,15 @@ void CMainDialog::OpenMusicBrowser() {
         submitNew = dialog.SubmitNewChosen();
     }
     if (submitNew) SubmitToCddb(true);
-    host_.EndCommand();
 }
 
 void CMainDialog::RegisterWithCddb() {
-    if (!host_.BeginCommand()) return;
+    const CommandScope busy(host_);
+    if (!busy) return;
     cddb::CCDDBControl& control = CddbControl();
     cddb::InitialiseCddbControl(control, handle(), Settings());
     control.CheckRegistered(0);
     control.RegisterUser();
-    host_.EndCommand();
 }
 
 bool CMainDialog::HandleCddbMessage(std::uint32_t message, platform::WParam, platform::LParam) {
@@ -153,11 +140,11 @@ bool CMainDialog::HandleCddbMessage(std::uint32_t message, platform::WParam, pla
     // The disc travels beside the message, so the message itself carries no pointer.
     const cddb::DiscPtr disc = std::move(browserDisc_);
     browserDisc_.reset();
-    if (!host_.BeginCommand()) return true;  // a request while another command runs is dropped
+    const CommandScope busy(host_);
+    if (!busy) return true;  // a request while another command runs is dropped
     cddb::CCDDBControl& control = CddbControl();
     control.AttachWindow(0, 0);
     control.ShowBrowser(disc);
-    host_.EndCommand();
     return true;
 }
 

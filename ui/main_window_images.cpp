@@ -36,16 +36,21 @@ std::string DroppedImage(const QMimeData* mime) {
 
 bool CMainDialog::RunImageCommand(int command) {
     if (command != cmd::kOpenDiscImage) return false;
-    if (!host_.BeginCommand()) return true;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Disc Image"), QString(),
-                                                      QStringLiteral("Disc images (*.cue *.bin *.wav);;All Files (*)"));
-    host_.EndCommand();
+    QString path;
+    {
+        // The mark covers the file dialog only: opening the image takes a mark of its own.
+        const CommandScope busy(host_);
+        if (!busy) return true;
+        path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Disc Image"), QString(),
+                                            QStringLiteral("Disc images (*.cue *.bin *.wav);;All Files (*)"));
+    }
     if (!path.isEmpty()) OpenDiscImage(path.toStdString());
     return true;
 }
 
 bool CMainDialog::OpenDiscImage(const std::string& path) {
-    if (!host_.BeginCommand()) return false;
+    const CommandScope busy(host_);
+    if (!busy) return false;
     const ImageInsertion inserted = InsertDiscImage(path);
     bool switched = false;
     if (inserted.ok) {
@@ -59,7 +64,6 @@ bool CMainDialog::OpenDiscImage(const std::string& path) {
         platform::ShowMessage("Can't open the disc image " + path + ".\n" + inserted.error);
     }
     ShowNoDriveHint();
-    host_.EndCommand();
     return switched;
 }
 

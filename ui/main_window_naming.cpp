@@ -44,14 +44,14 @@ bool CMainDialog::RunNamingCommand(int command) {
 }
 
 void CMainDialog::RunOptions(bool commandHoldsBusy) {
-    if (!commandHoldsBusy && !host_.BeginCommand()) return;
+    const CommandScope busy = commandHoldsBusy ? CommandScope() : CommandScope(host_);
+    if (!commandHoldsBusy && !busy) return;
     std::vector<std::string> units;
     if (haveDrive_)
         for (int i = 0; i < device_.DriveCount(); ++i) units.push_back(device_.DriveLabelOf(i));
     COptionsSheet sheet(units, haveDrive_ ? device_.SelectedIndex() : -1, this);
     sheet.onClearCddbCache = [this] { CddbControl().ClearCache(1); };
     if (sheet.exec() == QDialog::Accepted) ApplyOptions(sheet.ChosenUnit(), sheet.ColorsChanged());
-    if (!commandHoldsBusy) host_.EndCommand();
 }
 
 void CMainDialog::ApplyOptions(int chosenUnit, bool colorsChanged) {
@@ -104,11 +104,11 @@ bool CMainDialog::KeepEdits(const OpenedDisc& opened, const DiscInfo& edited) {
 }
 
 void CMainDialog::DiscInfoCommand() {
-    if (!host_.BeginCommand()) return;
+    const CommandScope busy(host_);
+    if (!busy) return;
     const int tracks = rows_.RowCount();
     if (tracks == 0) {
         platform::ShowMessage(res::LoadString(kNoCdAvailable));
-        host_.EndCommand();
         return;
     }
     const OpenedDisc opened = DiscBeingEdited();
@@ -117,15 +117,14 @@ void CMainDialog::DiscInfoCommand() {
     // "Copy info to each track" stays done after Cancel, so both ends keep the copy.
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted || dialog.Copied()) KeepEdits(opened, edited);
-    host_.EndCommand();
 }
 
 void CMainDialog::TrackInfoCommand() {
-    if (!host_.BeginCommand()) return;
+    const CommandScope busy(host_);
+    if (!busy) return;
     const int row = list_->Highlighted();
     if (row < 0) {
         platform::ShowMessage(res::LoadString(kHighlightTrack));
-        host_.EndCommand();
         return;
     }
     const int record = rows_.ItemData(row) + 1;
@@ -139,7 +138,6 @@ void CMainDialog::TrackInfoCommand() {
             discInfoChanged_ = true;
         }
     }
-    host_.EndCommand();
 }
 
 }  // namespace velmora::ui

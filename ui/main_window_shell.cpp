@@ -60,21 +60,19 @@ bool CMainDialog::SwitchToDrive(int index) {
 // request where it is.
 void CMainDialog::TakeFileRequest(int command) {
     HandleMessage(kActivateMessage, 0, 0);
-    if (!host_.BeginCommand()) return;
+    CommandScope busy(host_);
+    if (!busy) return;
     ExchangeArea area;
     const bool taken = UpdateExchangeSection([&](std::uint8_t* bytes) {
         area = ReadExchangeArea(bytes);
         std::memset(bytes, 0, exchange::kRecordSize);
         platform::PutLE32(bytes + exchange::kMainWindowOffset, handle());
     });
-    if (!taken) {
-        host_.EndCommand();
-        return;
-    }
+    if (!taken) return;
     ApplyFolderOption(RequestFolder(area.folder));
     // The paths stay the bytes the file manager handed over: a name that is not UTF-8
     // would not survive a trip through text.
-    RunFileJob(command, area.files);
+    RunFileJob(busy, command, area.files);
 }
 
 }  // namespace velmora::ui
