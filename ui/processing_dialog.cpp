@@ -22,6 +22,7 @@
 #include "pipeline/job_messages.h"
 #include "pipeline/log_store.h"
 #include "platform/message_box.h"
+#include "platform/text_trim.h"
 #include "resources/string_table.h"
 #include "ui/etched_label.h"
 #include "ui/log_dialog.h"
@@ -48,7 +49,7 @@ std::string ChosenFilePath(const QString& chosen, const std::string& offeredFold
     const QString offered = QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(offeredFolder)));
     if (offeredFolder.empty() || file.absolutePath() != offered) return QFile::encodeName(chosen).toStdString();
     std::string folder = offeredFolder;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    platform::TrimTrailing(folder, platform::IsSlash, 1);
     return folder + "/" + QFile::encodeName(file.fileName()).toStdString();
 }
 
