@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "platform/files.h"
+#include "platform/text_trim.h"
 
 namespace velmora {
 namespace {
@@ -50,7 +51,7 @@ CommandLineOptions ParseCommandLine(const std::string& line) {
     }
     if (const auto f = upper.find("-F"); f != std::string::npos) {
         std::string folder = line.substr(f + 2);
-        while (!folder.empty() && std::isspace(static_cast<unsigned char>(folder.back()))) folder.pop_back();
+        platform::TrimTrailing(folder, platform::IsBlank);
         // "-F FOLDER" typed with a blank means the folder, not a relative one whose name
         // starts with blanks (the file manager writes the folder right after "-F").
         const std::size_t start = folder.find_first_not_of(" \t");
@@ -69,7 +70,7 @@ void ApplyFolderOption(const std::optional<std::string>& folder) {
     // "-F" with nothing after it names no folder; the bare separator left would make the
     // file system's root the output folder.
     if (path.empty()) return;
-    while (!path.empty() && path.back() == '/') path.pop_back();
+    platform::TrimTrailing(path, platform::IsSlash);
     path += '/';
     if (platform::CreateDirectoryPath(path)) CurrentOutputFolder() = path;
 }

@@ -8,6 +8,7 @@
 #include "platform/little_endian.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "platform/text_trim.h"
 #include "resources/string_table.h"
 
 namespace velmora {
@@ -25,22 +26,20 @@ std::string ReadString(const IniDocument& ini, const char* section, const char* 
     return ini.Get(section, key, kStringBuffer).value_or(def);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 std::string TrimBlanks(std::string s) {
-    while (!s.empty() && IsBlank(s.back())) s.pop_back();
+    platform::TrimTrailing(s, platform::IsBlank);
     std::size_t first = 0;
-    while (first < s.size() && IsBlank(s[first])) ++first;
+    while (first < s.size() && platform::IsBlank(s[first])) ++first;
     return s.substr(first);
 }
 
 std::string TrimTrailingBlanks(std::string s) {
-    while (!s.empty() && IsBlank(s.back())) s.pop_back();
+    platform::TrimTrailing(s, platform::IsBlank);
     return s;
 }
 
 std::string StripTrailingSlashes(std::string s) {
-    while (!s.empty() && s.back() == '/') s.pop_back();
+    platform::TrimTrailing(s, platform::IsSlash);
     return s;
 }
 

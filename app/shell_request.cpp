@@ -1,6 +1,6 @@
 #include "app/shell_request.h"
 
-#include <cctype>
+#include "platform/text_trim.h"
 
 namespace velmora {
 
@@ -22,7 +22,7 @@ bool MarkRequestedTracks(TrackList& list, const std::vector<int>& tracks) {
 std::optional<std::string> RequestFolder(const std::string& field) {
     if (field.empty()) return std::nullopt;
     std::string folder = field;
-    while (!folder.empty() && std::isspace(static_cast<unsigned char>(folder.back()))) folder.pop_back();
+    platform::TrimTrailing(folder, platform::IsBlank);
     return folder;
 }
 

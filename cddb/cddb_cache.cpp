@@ -9,6 +9,7 @@
 #include "cddb/cddb_protocol.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/text_trim.h"
 
 namespace velmora::cddb {
 namespace {
@@ -37,7 +38,7 @@ std::string CddbCache::ReadKey(const std::string& category, std::uint32_t discId
 std::string CddbCache::PathOf(const std::string& key) const {
     if (folder_.empty() || !SafeName(key)) return {};
     std::string base = folder_;
-    while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+    platform::TrimTrailing(base, platform::IsSlashOrBackslash, 1);
     return base + "/" + kSubFolder + "/" + key + kSuffix;
 }
 

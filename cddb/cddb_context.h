@@ -79,7 +79,8 @@ int RunBrowserWorker(const std::shared_ptr<CddbContext>& context);
 // Submit: lists, then the edit page, then the submission.
 int RunSubmitWorker(const std::shared_ptr<CddbContext>& context);
 
-// The id the worker threads pass to TocFromDevice for the current drive's CD audio device.
-inline constexpr std::uint32_t kCurrentDriveDevice = 1;
+// The id the worker threads pass to TocFromDevice for the current drive when no device
+// access is set. It lies above the CD audio device's ids, so it never names an open device.
+inline constexpr std::uint32_t kCurrentDriveDevice = 0xFFFFFFFF;
 
 }  // namespace velmora::cddb

@@ -16,6 +16,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/little_endian.h"
 #include "platform/message_box.h"
+#include "platform/text_trim.h"
 #include "resources/string_table.h"
 
 namespace velmora {
@@ -84,7 +85,7 @@ private:
 };
 
 std::string StripTrailingBlanksAndSlashes(std::string folder) {
-    while (!folder.empty() && (folder.back() == ' ' || folder.back() == '\t' || folder.back() == '/')) folder.pop_back();
+    platform::TrimTrailing(folder, [](char c) { return c == ' ' || c == '\t' || platform::IsSlash(c); });
     return folder;
 }
 

@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "pipeline/log_store.h"
 #include "platform/files.h"
+#include "platform/text_trim.h"
 #include "resources/string_table.h"
 
 namespace velmora {
@@ -39,13 +40,9 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 void RemoveNuls(std::string& text) { text.erase(std::remove(text.begin(), text.end(), '\0'), text.end()); }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-void TrimTrailing(std::string& text, bool (*drop)(char)) {
-    while (!text.empty() && drop(text.back())) text.pop_back();
-}
-
-bool IsSlash(char c) { return c == '/'; }
+using platform::IsBlank;
+using platform::IsSlash;
+using platform::TrimTrailing;
 
 // Bytes of the control character at text[at] (C0, DEL, or C1 written in UTF-8), 0 if none.
 // They would reach a terminal as escape sequences when the name is listed.

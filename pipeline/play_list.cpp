@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/process_start.h"
 #include "platform/registry.h"
+#include "platform/text_trim.h"
 
 namespace velmora {
 namespace {
@@ -15,7 +16,7 @@ constexpr const char* kBlanks = " \t\r\n\f\v";
 // Registry values are read as the system's 255-byte buffers allow.
 constexpr std::size_t kValueLimit = 255;
 
-void TrimTrailingBlanks(std::string& text) { text.erase(text.find_last_not_of(kBlanks) + 1); }
+void TrimTrailingBlanks(std::string& text) { platform::TrimTrailing(text, platform::IsBlank); }
 
 std::string RegistryText(const std::string& key) {
     auto value = platform::RegistryGetString(platform::RegistryRoot::ClassesRoot, key, "");

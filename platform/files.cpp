@@ -9,6 +9,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/text_trim.h"
+
 namespace velmora::platform {
 namespace {
 
@@ -65,7 +67,7 @@ std::optional<std::uint64_t> FreeBytesAvailable(const std::string& path) {
     struct statvfs vfs{};
     while (::statvfs(probePath.c_str(), &vfs) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
-        while (probePath.size() > 1 && probePath.back() == '/') probePath.pop_back();
+        TrimTrailing(probePath, IsSlash, 1);
         const auto slash = probePath.rfind('/');
         if (slash == std::string::npos) probePath = ".";
         else if (slash == 0) probePath = "/";

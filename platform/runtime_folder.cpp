@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/private_folder.h"
+#include "platform/text_trim.h"
 
 namespace velmora::platform {
 namespace {
@@ -28,7 +29,7 @@ bool CheckRuntimeFolder(bool create) {
 std::string RuntimeFolder() {
     if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v) {
         std::string folder(v);
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        TrimTrailing(folder, IsSlash, 1);
         return folder;
     }
     return "/tmp/velmora-" + std::to_string(::getuid());

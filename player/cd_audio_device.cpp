@@ -406,6 +406,14 @@ void CdAudioUseCorvaneClient(const platform::CorvaneClient* client) {
     g_corvaneClient = client;
 }
 
+std::uint32_t NextDeviceId(std::uint32_t last, const std::function<bool(std::uint32_t)>& inUse) {
+    std::uint32_t id = last;
+    do {
+        id = id >= kLastDeviceId ? 1 : id + 1;
+    } while (inUse(id));
+    return id;
+}
+
 std::uint32_t CdAudioOpen(char driveLetter, std::uint32_t& id, const cdrom::CdDevice* listed,
                           const cdrom::DiscToc* toc) {
     id = 0;
@@ -429,9 +437,7 @@ std::uint32_t CdAudioOpen(char driveLetter, std::uint32_t& id, const cdrom::CdDe
         else ReadToc(*d);
     }
     std::lock_guard<std::mutex> lock(g_tableMutex);
-    do {
-        ++g_lastId;
-    } while (g_lastId == 0 || g_devices.count(g_lastId) != 0);
+    g_lastId = NextDeviceId(g_lastId, [](std::uint32_t candidate) { return g_devices.count(candidate) != 0; });
     d->id = g_lastId;
     g_devices[d->id] = d;
     id = d->id;

@@ -4,8 +4,8 @@
 // thread of the device and written to the sound output (the default PCM device, or a
 // silent sink keeping real time).
 //
-// Devices are shareable: every open, from any thread, gets its own device id (never 0) in
-// one process-wide table, with its own handle to the drive. Positions are packed as the
+// Devices are shareable: every open, from any thread, gets its own device id (1 to
+// kLastDeviceId; the ids above are left to callers' own markers) in one process-wide table, with its own handle to the drive. Positions are packed as the
 // player panel expects them: TMSF = track | minutes << 8 | seconds << 16 | frames << 24,
 // lengths MSF = minutes | seconds << 8 | frames << 16.
 #include <cstdint>
@@ -56,6 +56,10 @@ inline constexpr std::uint32_t PackMsf(std::uint32_t m, std::uint32_t s, std::ui
 inline constexpr std::uint32_t MsfMinute(std::uint32_t v) { return v & 0xFF; }
 inline constexpr std::uint32_t MsfSecond(std::uint32_t v) { return (v >> 8) & 0xFF; }
 inline constexpr std::uint32_t MsfFrame(std::uint32_t v) { return (v >> 16) & 0xFF; }
+
+inline constexpr std::uint32_t kLastDeviceId = 0x7FFFFFFF;
+// The id after `last` that is not `inUse`, wrapping from kLastDeviceId to 1.
+std::uint32_t NextDeviceId(std::uint32_t last, const std::function<bool(std::uint32_t)>& inUse);
 
 // Opens the device for the drive with `driveLetter`; `id` receives the new device id.
 // A caller that has just listed the drives (`listed`) or read the disc's table of

@@ -12,13 +12,11 @@
 
 #include "cddb/cddb_genres.h"
 #include "platform/message_box.h"
+#include "ui/dialog_parts.h"
 
 namespace velmora::ui {
-namespace {
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
+using parts::Q;
 
 CddbRegistrationDialog::CddbRegistrationDialog(const cddb::CddbUser& user, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Register with CDDB"));
@@ -28,8 +26,8 @@ CddbRegistrationDialog::CddbRegistrationDialog(const cddb::CddbUser& user, QWidg
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* form = new QFormLayout;
-    name_ = new QLineEdit(Utf8(user.name));
-    email_ = new QLineEdit(Utf8(user.email));
+    name_ = new QLineEdit(Q(user.name));
+    email_ = new QLineEdit(Q(user.email));
     name_->setMaxLength(100);
     email_->setMaxLength(100);
     form->addRow(QStringLiteral("&Name:"), name_);
@@ -64,9 +62,9 @@ CddbDiscDialog::CddbDiscDialog(cddb::CddbDisc& disc, int mode, QWidget* parent)
     setWindowTitle(mode == 2 ? QStringLiteral("Edit CDDB Disc Info") : QStringLiteral("CDDB Disc Info"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    artist_ = new QLineEdit(Utf8(disc.artist));
-    title_ = new QLineEdit(Utf8(disc.title));
-    year_ = new QLineEdit(Utf8(disc.year));
+    artist_ = new QLineEdit(Q(disc.artist));
+    title_ = new QLineEdit(Q(disc.title));
+    year_ = new QLineEdit(Q(disc.year));
     genre_ = new QComboBox;
     genre_->addItem(QString(), QString());
     for (const cddb::Genre& g : cddb::GenreList()) genre_->addItem(QString::fromUtf8(g.name), QString::fromLatin1(g.code));
@@ -84,7 +82,7 @@ CddbDiscDialog::CddbDiscDialog(cddb::CddbDisc& disc, int mode, QWidget* parent)
     tracks_->setColumnWidth(0, 40);
     tracks_->setColumnWidth(2, 130);
     for (int n = 1; n <= disc.NumberOfTracks(); ++n) {
-        auto* item = new QTreeWidgetItem({QString::number(n), Utf8(disc.Track(n)->title), Utf8(disc.Track(n)->artist)});
+        auto* item = new QTreeWidgetItem({QString::number(n), Q(disc.Track(n)->title), Q(disc.Track(n)->artist)});
         if (mode == 2) item->setFlags(item->flags() | Qt::ItemIsEditable);
         tracks_->addTopLevelItem(item);
     }

@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include "platform/message_box.h"
+#include "ui/dialog_parts.h"
 #include "ui/cddb_pages.h"
 
 namespace velmora::ui {
-namespace {
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+using parts::Q;
+
+namespace {
 
 QWidget* TextPage(const QString& heading, QLabel** detail) {
     auto* page = new QWidget;
@@ -136,9 +138,9 @@ void CddbLookupDialog::ShowDisc(const cddb::DiscPtr& disc) {
         Finish(true);
         return;
     }
-    artist_->setText(QStringLiteral("Artist: ") + Utf8(disc->artist));
-    year_->setText(QStringLiteral("Year: ") + Utf8(disc->year));
-    title_->setText(QStringLiteral("Title: ") + Utf8(disc->title));
+    artist_->setText(QStringLiteral("Artist: ") + Q(disc->artist));
+    year_->setText(QStringLiteral("Year: ") + Q(disc->year));
+    title_->setText(QStringLiteral("Title: ") + Q(disc->title));
     Show(kFullInfoPage);
     fullInfo_ = true;
     disc_ = disc;
@@ -153,7 +155,7 @@ void CddbLookupDialog::ShowList(const cddb::CddbMatchList& list) {
     list_->clear();
     for (int n = 1; n <= list.Count(); ++n) {
         const cddb::DiscPtr d = list.Item(n);
-        list_->addTopLevelItem(new QTreeWidgetItem({QString::number(n), Utf8(d->title), Utf8(d->artist)}));
+        list_->addTopLevelItem(new QTreeWidgetItem({QString::number(n), Q(d->title), Q(d->artist)}));
     }
     if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
     list_->setFocus();
@@ -196,7 +198,7 @@ platform::LResult CddbLookupDialog::HandleMessage(std::uint32_t message, platfor
     case cddb::msg::kMatchList: ShowList(*reinterpret_cast<const cddb::CddbMatchList*>(lParam)); return 0;
     case cddb::msg::kDisc: ShowDisc(*reinterpret_cast<const cddb::DiscPtr*>(lParam)); return 0;
     case cddb::msg::kNoMatch: ShowNoMatch(); return 0;
-    case cddb::msg::kLookupError: ShowError(Utf8(*reinterpret_cast<const std::string*>(lParam))); return 0;
+    case cddb::msg::kLookupError: ShowError(Q(*reinterpret_cast<const std::string*>(lParam))); return 0;
     case cddb::msg::kConnecting:
         if (!session_.Cancelling()) status_->setText(QStringLiteral("Connecting to CDDB server..."));
         return 0;

@@ -15,13 +15,15 @@
 
 #include "cddb/cddb_apply.h"
 #include "platform/message_box.h"
+#include "ui/dialog_parts.h"
 #include "ui/cddb_pages.h"
 #include "ui/etched_label.h"
 
 namespace velmora::ui {
-namespace {
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+using parts::Q;
+
+namespace {
 
 std::string TrackPlaceholder(int n) { return "Track " + std::to_string(n); }  // shown for a blank title
 
@@ -114,14 +116,14 @@ void SubmitWizard::FillTitles() {
         std::snprintf(number, sizeof number, "%02d", n);
         const std::string& title = disc_->Track(n)->title;
         tracks_->addTopLevelItem(
-            new QTreeWidgetItem({QString::fromLatin1(number), title == " " ? Utf8(TrackPlaceholder(n)) : Utf8(title)}));
+            new QTreeWidgetItem({QString::fromLatin1(number), title == " " ? Q(TrackPlaceholder(n)) : Q(title)}));
     }
 }
 
 void SubmitWizard::ShowEdit() {
     Show(kEditPage);
-    artist_->setText(Utf8(disc_->artist));
-    title_->setText(Utf8(disc_->title));
+    artist_->setText(Q(disc_->artist));
+    title_->setText(Q(disc_->title));
     FillTitles();
     submit_->show();
     submit_->setEnabled(true);
@@ -151,7 +153,7 @@ platform::LResult SubmitWizard::HandleMessage(std::uint32_t message, platform::W
         return 0;
     }
     case cddb::msg::kSubmitEdit: ShowEdit(); return 0;
-    case cddb::msg::kSubmitError: ShowError(Utf8(*reinterpret_cast<const std::string*>(lParam))); return 0;
+    case cddb::msg::kSubmitError: ShowError(Q(*reinterpret_cast<const std::string*>(lParam))); return 0;
     case cddb::msg::kSubmitted:
         Show(kSuccessPage);
         submit_->hide();
@@ -187,8 +189,8 @@ void SubmitWizard::OnEditDisc() {
     disc_->title = title_->text().toStdString();
     const int r = control_.ShowDiscDialog(disc_, 2);
     if (r & 0x100) {
-        artist_->setText(Utf8(disc_->artist));
-        title_->setText(Utf8(disc_->title));
+        artist_->setText(Q(disc_->artist));
+        title_->setText(Q(disc_->title));
         FillTitles();
     }
 }

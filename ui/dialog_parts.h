@@ -11,7 +11,9 @@
 
 namespace velmora::ui::parts {
 
+// The one set of conversions between Qt strings and the program's UTF-8 text.
 inline QString UiText(res::Text text) { return QString::fromUtf8(res::GetText(text)); }
+inline QString StringText(unsigned id) { return QString::fromUtf8(res::LoadString(id)); }
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 inline std::string S(const QString& text) { return text.toStdString(); }
 

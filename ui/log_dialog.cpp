@@ -7,15 +7,17 @@
 
 #include "pipeline/log_store.h"
 #include "resources/string_table.h"
+#include "ui/dialog_parts.h"
 #include "ui/etched_label.h"
 
 namespace velmora::ui {
+
+using parts::UiText;
+
 namespace {
 
 // How far the list scrolls sideways, whatever the lines hold.
 constexpr int kHorizontalExtent = 800;
-
-QString UiText(res::Text text) { return QString::fromUtf8(res::GetText(text)); }
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "pipeline/log_store.h"
 #include "pipeline/play_list.h"
 #include "platform/files.h"
+#include "platform/text_trim.h"
 #include "resources/art/art.h"
 #include "resources/string_table.h"
 #include "ui/conversion_file_dialog.h"
@@ -515,7 +516,7 @@ void CMainDialog::Eject() {
 
 void CMainDialog::Mp3Player() {
     std::string& setting = Settings().MP3Player;
-    while (!setting.empty() && std::isspace(static_cast<unsigned char>(setting.back()))) setting.pop_back();
+    platform::TrimTrailing(setting, platform::IsBlank);
     DefaultPlayerPath() = setting.empty() ? SystemMp3PlayerPath() : setting;
     if (DefaultPlayerPath().empty()) {
         Say(57696);

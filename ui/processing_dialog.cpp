@@ -22,15 +22,18 @@
 #include "pipeline/job_messages.h"
 #include "pipeline/log_store.h"
 #include "platform/message_box.h"
+#include "platform/text_trim.h"
 #include "resources/string_table.h"
+#include "ui/dialog_parts.h"
 #include "ui/etched_label.h"
 #include "ui/log_dialog.h"
 
 namespace velmora::ui {
-namespace {
 
-QString UiText(res::Text text) { return QString::fromUtf8(res::GetText(text)); }
-QString UiText(const std::string& text) { return QString::fromStdString(text); }
+using parts::Q;
+using parts::UiText;
+
+namespace {
 
 // "Name(*.ext)|*.ext||" as a file dialog filter: "Name (*.ext)".
 QString FileDialogFilter(const char* filter) {
@@ -48,7 +51,7 @@ std::string ChosenFilePath(const QString& chosen, const std::string& offeredFold
     const QString offered = QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(offeredFolder)));
     if (offeredFolder.empty() || file.absolutePath() != offered) return QFile::encodeName(chosen).toStdString();
     std::string folder = offeredFolder;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    platform::TrimTrailing(folder, platform::IsSlash, 1);
     return folder + "/" + QFile::encodeName(file.fileName()).toStdString();
 }
 
@@ -70,8 +73,8 @@ std::string AskPlayListPath(QWidget* parent, const std::string& folder) {
 bool LaunchPlayer(const PlayNowPlan& plan, const std::string& path, const std::string& argumentText) {
     // The system's player is the desktop's handler for the file; a player of the user's
     // own is started with its argument text split as a shell would.
-    if (plan.desktopHandler) return QDesktopServices::openUrl(QUrl::fromLocalFile(UiText(path)));
-    return QProcess::startDetached(UiText(plan.player), QProcess::splitCommand(UiText(argumentText)));
+    if (plan.desktopHandler) return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+    return QProcess::startDetached(Q(plan.player), QProcess::splitCommand(Q(argumentText)));
 }
 
 QLabel* WrappedText(res::Text text, QWidget* parent) {
@@ -108,12 +111,12 @@ ProgressPage::ProgressPage(const QString& caption, QWidget* parent) : QWidget(pa
 }
 
 void ProgressPage::Show(const std::string& caption, const ProgressTexts& texts) {
-    group_->setTitle(UiText(caption));
+    group_->setTitle(Q(caption));
     // The bar's text is the job's own ("43.7%"); it holds no "%p"-style placeholders.
-    bar_->setFormat(UiText(texts.bar));
+    bar_->setFormat(Q(texts.bar));
     bar_->setValue(texts.position);
-    elapsed_->setText(UiText(texts.elapsed));
-    estimated_->setText(UiText(texts.estimated));
+    elapsed_->setText(Q(texts.elapsed));
+    estimated_->setText(Q(texts.estimated));
 }
 
 ProcessingDialog::Actions ProcessingDialog::DesktopActions() {
@@ -125,8 +128,8 @@ ProcessingDialog::ProcessingDialog(JobMode mode, int total, platform::WindowHand
     setModal(true);
 
     pages_ = new QStackedWidget(this);
-    extractPage_ = new ProgressPage(UiText(state_.extractCaption()), pages_);
-    encodePage_ = new ProgressPage(UiText(state_.encodeCaption()), pages_);
+    extractPage_ = new ProgressPage(Q(state_.extractCaption()), pages_);
+    encodePage_ = new ProgressPage(Q(state_.encodeCaption()), pages_);
     failurePage_ = BuildFailurePage();
     successPage_ = BuildSuccessPage();
     for (QWidget* page : std::initializer_list<QWidget*>{extractPage_, encodePage_, failurePage_, successPage_}) pages_->addWidget(page);
@@ -211,8 +214,8 @@ platform::LResult ProcessingDialog::HandleMessage(std::uint32_t message, platfor
 }
 
 void ProcessingDialog::Refresh() {
-    setWindowTitle(UiText(state_.title()));
-    button_->setText(UiText(state_.buttonText()));
+    setWindowTitle(Q(state_.title()));
+    button_->setText(Q(state_.buttonText()));
     switch (state_.page()) {
     case ProcessingPage::ExtractProgress:
         extractPage_->Show(state_.extractCaption(), state_.extractProgress());
@@ -229,7 +232,7 @@ void ProcessingDialog::Refresh() {
     case ProcessingPage::Success:
         if (resultList_->count() != static_cast<int>(state_.results().size())) {
             resultList_->clear();
-            for (const std::string& path : state_.results()) resultList_->addItem(UiText(path));
+            for (const std::string& path : state_.results()) resultList_->addItem(Q(path));
         }
         pages_->setCurrentWidget(successPage_);
         break;

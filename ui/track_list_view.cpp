@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "resources/string_table.h"
+#include "ui/dialog_parts.h"
 #include "ui/skin_art.h"
 
 #include <QHeaderView>
@@ -24,7 +25,7 @@ constexpr int kNoticeHeight = 20;
 constexpr std::array<unsigned, 4> kHeaderStrings{res::kColumnNumber, res::kColumnTitle, res::kColumnLength,
                                                 res::kColumnSize};
 
-QString StringText(unsigned id) { return QString::fromUtf8(res::LoadString(id)); }
+using parts::StringText;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/settings.h"
+#include "cddb/cddb_context.h"
 #include "platform/corvane_client.h"
 #include "player/cd_audio_device.h"
 #include "player/cd_audio_player.h"
@@ -219,12 +220,31 @@ TEST_F(CdAudioDeviceTest, OnlyAPlayHeardToItsEndIsReported) {
     EXPECT_EQ(at, PackTmsf(4, 0, 1, 37));
 }
 
+// The CDDB workers' marker for "the current drive" must never name an open device, even
+// once the ids have wrapped around.
+TEST(CdAudioDeviceIds, StayInTheirRangeAndNeverMeetTheCddbCurrentDriveMarker) {
+    static_assert(cddb::kCurrentDriveDevice == 0 || cddb::kCurrentDriveDevice > kLastDeviceId);
+    const auto none = [](std::uint32_t) { return false; };
+    struct Case {
+        std::uint32_t last;
+        std::uint32_t next;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 2}, Case{kLastDeviceId - 1, kLastDeviceId}, Case{kLastDeviceId, 1},
+                          Case{0xFFFFFFFE, 1}, Case{0xFFFFFFFF, 1}})
+        EXPECT_EQ(NextDeviceId(c.last, none), c.next) << c.last;
+    // Ids still open are passed over, across the wrap too.
+    const auto low = [](std::uint32_t id) { return id <= 3; };
+    EXPECT_EQ(NextDeviceId(kLastDeviceId, low), 4u);
+}
+
 TEST_F(CdAudioDeviceTest, SharedOpensTrackTableBadRequestsAndEject) {
     const std::uint32_t a = Open();
     const std::uint32_t b = Open();
     EXPECT_NE(a, 0u);
     EXPECT_NE(b, 0u);
     EXPECT_NE(a, b);
+    EXPECT_NE(a, cddb::kCurrentDriveDevice);
+    EXPECT_NE(b, cddb::kCurrentDriveDevice);
     std::uint32_t unused = 0;
     EXPECT_EQ(CdAudioOpen('Q', unused), kDeviceNoDrive);
     EXPECT_EQ(unused, 0u);

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cctype>
 
 #include "app/settings.h"
+#include "platform/text_trim.h"
 #include "ui/dialog_parts.h"
 
 namespace velmora::ui {
@@ -69,7 +69,7 @@ void COptionMisc::Load(const AppSettings& s) {
 
 bool COptionMisc::Store(AppSettings& s) {
     std::string player = S(player_->text());
-    while (!player.empty() && std::isspace(static_cast<unsigned char>(player.back()))) player.pop_back();
+    platform::TrimTrailing(player, platform::IsBlank);
     s.MP3Player = player;
     s.MP3PlayerParameters = S(parameters_->text());
     for (std::size_t k = 0; k < replace_.size(); ++k) s.ReplaceStr[k] = S(replace_[k]->text());

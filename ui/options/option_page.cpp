@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "platform/message_box.h"
+#include "platform/text_trim.h"
 #include "ui/char_limit.h"
 #include "ui/dialog_parts.h"
 
@@ -93,7 +94,7 @@ void Select(QComboBox* box, int value, int fallback) {
 }
 QString ShownFolder(const std::string& folder) {
     std::string shown = folder;
-    while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+    platform::TrimTrailing(shown, platform::IsSlashOrBackslash, 1);
     return Q(shown);
 }
 void EnableAll(std::initializer_list<QWidget*> controls, bool on) {
